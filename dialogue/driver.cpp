@@ -1,0 +1,101 @@
+// The one driver loop: each section returns the next, so the stack never grows.
+#include "dialogue/driver.h"
+
+#include <cstdio>
+#include <new>
+
+#include "core/resets.h"
+#include "dialogue/sections.h"
+
+namespace virn {
+
+const char* sectionName(Section section) {
+    switch (section) {
+        case Section::intro: return "intro";
+        case Section::rerunReset: return "rerunReset";
+        case Section::newField: return "newField";
+        case Section::rulePrompt: return "rulePrompt";
+        case Section::runLoop: return "runLoop";
+        case Section::pausedMenu: return "pausedMenu";
+        case Section::optionsMenu: return "optionsMenu";
+        case Section::unNew: return "unNew";
+        case Section::historyMenu: return "historyMenu";
+        case Section::historySave: return "historySave";
+        case Section::historyLoad: return "historyLoad";
+        case Section::replayStart: return "replayStart";
+        case Section::replayRunning: return "replayRunning";
+        case Section::replayPaused: return "replayPaused";
+        case Section::patternMenu: return "patternMenu";
+        case Section::patternSave: return "patternSave";
+        case Section::patternLoad: return "patternLoad";
+        case Section::patternEditor: return "patternEditor";
+        case Section::exitConfirm: return "exitConfirm";
+        case Section::errorScreen: return "errorScreen";
+        case Section::end: return "end";
+    }
+    return "?";
+}
+
+namespace {
+
+Section dispatch(Context& ctx, Section section) {
+    switch (section) {
+        case Section::intro: return introSection(ctx);
+        case Section::rerunReset: return rerunSection(ctx);
+        case Section::newField: return newFieldSection(ctx);
+        case Section::rulePrompt: return rulePromptSection(ctx);
+        case Section::runLoop: return runLoopSection(ctx);
+        case Section::pausedMenu: return pausedMenuSection(ctx);
+        case Section::optionsMenu: return optionsMenuSection(ctx);
+        case Section::unNew: return unNewSection(ctx);
+        case Section::historyMenu: return historyMenuSection(ctx);
+        case Section::historySave: return historySaveSection(ctx);
+        case Section::historyLoad: return historyLoadSection(ctx);
+        case Section::replayStart: return replayStartSection(ctx);
+        case Section::replayRunning: return replayRunningSection(ctx);
+        case Section::replayPaused: return replayPausedSection(ctx);
+        case Section::patternMenu: return patternMenuSection(ctx);
+        case Section::patternSave: return patternSaveSection(ctx);
+        case Section::patternLoad: return patternLoadSection(ctx);
+        case Section::patternEditor: return patternEditorSection(ctx);
+        case Section::exitConfirm: return exitConfirmSection(ctx);
+        case Section::errorScreen: return errorScreenSection(ctx);
+        case Section::end: return Section::end;
+    }
+    return Section::end;
+}
+
+}  // namespace
+
+Section runSection(Context& ctx, Section section) {
+    try {
+        return dispatch(ctx, section);
+    } catch (const Failure& failure) {
+        ctx.failure = failure;
+    } catch (const std::bad_alloc&) {
+        ctx.failure = Failure{failOutOfMemory, locOutOfMemory};
+    }
+    return Section::errorScreen;
+}
+
+void runDialogue(Context& ctx, Section first) {
+    for (Section section = first; section != Section::end;) section = runSection(ctx, section);
+    ctx.platform.closeDisplay();
+}
+
+int runProgram(Context& ctx) {
+    try {
+        initialiseProgramState(ctx.state);
+        rerunReset(ctx);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "virn: not enough memory for the program's tables\n");
+        return 1;
+    } catch (const Failure&) {
+        std::fprintf(stderr, "virn: the display cannot be set to %d x 600 pixels\n", 800);
+        return 1;
+    }
+    runDialogue(ctx, Section::intro);
+    return 0;
+}
+
+}  // namespace virn

@@ -1,0 +1,101 @@
+// The file name dialogue procedure.
+#include "history/file_name_entry.h"
+
+#include "screen/screen_setup.h"
+
+namespace virn {
+
+namespace {
+
+struct DialogueTexts {
+    const char* prompt;
+    const char* extension;
+};
+
+DialogueTexts textsOf(FileDialogue dialogue) {
+    switch (dialogue) {
+        case FileDialogue::saveHistory: return {"File to save to: ", historyExtension};
+        case FileDialogue::loadHistory: return {"File to load from: ", historyExtension};
+        case FileDialogue::savePattern: return {"File to save pattern to: ", patternExtension};
+        case FileDialogue::loadPattern: return {"File to load pattern from: ", patternExtension};
+    }
+    return {"", ""};
+}
+
+std::string failureMessage(FileDialogue dialogue, const std::string& name) {
+    switch (dialogue) {
+        case FileDialogue::saveHistory: return "Can't open save file, try again";
+        case FileDialogue::loadHistory: return "File not found, try again";
+        case FileDialogue::savePattern: return "Can't save to " + name;
+        case FileDialogue::loadPattern: return "File " + name + "not found";
+    }
+    return {};
+}
+
+std::string askFileName(Context& ctx, FileDialogue dialogue) {
+    clearMessageArea(ctx.screen);
+    DialogueTexts texts = textsOf(dialogue);
+    return completeFileName(linePrompt(ctx.platform, texts.prompt), texts.extension);
+}
+
+void reportFailure(Context& ctx, FileDialogue dialogue, const std::string& name) {
+    clearMessageArea(ctx.screen);
+    showMessage(ctx.platform, failureMessage(dialogue, name));
+}
+
+// The overwrite question; true when the reply starts with Y.
+bool mayOverwrite(Context& ctx, const std::string& name) {
+    clearMessageArea(ctx.screen);
+    ctx.screen.print("File " + name);
+    std::string reply = linePrompt(ctx.platform, " exists, overwrite? ");
+    return !reply.empty() && (reply[0] == 'Y' || reply[0] == 'y');
+}
+
+}  // namespace
+
+std::string completeFileName(std::string_view fileName, std::string_view defaultExtension) {
+    std::size_t first = fileName.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    std::size_t last = fileName.find_last_not_of(' ');
+    std::string name(fileName.substr(first, last - first + 1));
+    std::size_t slash = name.rfind('/');
+    std::string_view component = slash == std::string::npos ? std::string_view(name)
+                                                            : std::string_view(name).substr(slash + 1);
+    if (component.find('.') == std::string_view::npos) name += defaultExtension;
+    return name;
+}
+
+bool saveWithDialogue(Context& ctx, FileDialogue dialogue, const std::function<void(SaveFile&)>& writeLines,
+                      std::string* savedName) {
+    for (;;) {
+        std::string name = askFileName(ctx, dialogue);
+        if (name.empty()) return false;
+        if (fileExists(name) && !mayOverwrite(ctx, name)) continue;
+        SaveFile file;
+        if (!file.open(name)) {
+            reportFailure(ctx, dialogue, name);
+            continue;
+        }
+        writeLines(file);
+        if (!file.commit()) {
+            reportFailure(ctx, dialogue, name);
+            continue;
+        }
+        if (savedName) *savedName = name;
+        return true;
+    }
+}
+
+bool loadWithDialogue(Context& ctx, FileDialogue dialogue, std::string& bytes, std::string* loadedName) {
+    for (;;) {
+        std::string name = askFileName(ctx, dialogue);
+        if (name.empty()) return false;
+        if (readWholeFile(name, bytes)) {
+            if (loadedName) *loadedName = name;
+            return true;
+        }
+        reportFailure(ctx, dialogue, name);
+    }
+}
+
+}  // namespace virn

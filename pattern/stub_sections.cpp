@@ -1,0 +1,11 @@
+// Placeholder sections until the start pattern dialogues are built; each is removed as its real one lands.
+#include "dialogue/sections.h"
+
+namespace virn {
+
+Section patternMenuSection(Context&) { return Section::rulePrompt; }
+Section patternSaveSection(Context&) { return Section::patternMenu; }
+Section patternLoadSection(Context&) { return Section::patternMenu; }
+Section patternEditorSection(Context&) { return Section::patternMenu; }
+
+}  // namespace virn
