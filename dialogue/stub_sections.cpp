@@ -7,7 +7,6 @@ Section introSection(Context&) { return Section::end; }
 Section rerunSection(Context&) { return Section::intro; }
 Section newFieldSection(Context&) { return Section::rulePrompt; }
 Section rulePromptSection(Context&) { return Section::end; }
-Section runLoopSection(Context&) { return Section::end; }
 Section pausedMenuSection(Context&) { return Section::end; }
 Section optionsMenuSection(Context&) { return Section::rulePrompt; }
 Section exitConfirmSection(Context&) { return Section::end; }

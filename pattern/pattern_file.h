@@ -1,0 +1,24 @@
+// Pattern files and the pattern section of history files: the same block of lines.
+#pragma once
+
+#include <string_view>
+
+#include "core/program_state.h"
+#include "history/text_file.h"
+
+namespace virn {
+
+inline constexpr std::string_view patternMagic = "VIRN PATTERN V1";
+
+// Writes the magic, the count and entries 1..patternCount.
+void writePatternLines(const ProgramState& state, SaveFile& file);
+
+enum class PatternSection { absent, loaded, invalid };
+
+// The pattern section reader of the history reader. `line` is the line just read at the section's
+// place. Absent: the pattern is unchanged and `line` stays the next item. Loaded: patternCount and
+// the entries are set, patternOnScreen is 1, nothing is painted, and `line` becomes the line after
+// the section. Invalid (count outside 1..1000): patternCount is 0.
+PatternSection readPatternSection(ProgramState& state, LineReader& reader, std::string_view& line);
+
+}  // namespace virn
