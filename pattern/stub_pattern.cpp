@@ -4,9 +4,6 @@
 
 namespace virn {
 
-ParsedEntry parsePatternEntry(std::string_view) { return {}; }
-bool drawPatternEntry(const ProgramState&, Screen&, std::string_view) { return false; }
-void recallStartPattern(ProgramState& state, Screen&) { state.patternOnScreen = 0; }
 void writePatternLines(const ProgramState&, SaveFile&) {}
 PatternSection readPatternSection(ProgramState&, LineReader&, std::string_view&) { return PatternSection::absent; }
 
