@@ -13,6 +13,10 @@ inline constexpr std::string_view patternMagic = "VIRN PATTERN V1";
 // Writes the magic, the count and entries 1..patternCount.
 void writePatternLines(const ProgramState& state, SaveFile& file);
 
+// The entry count of a count line: the number it begins with when that lies in 1..1000 (a
+// fraction rounded to the nearest whole count, halves to even); 0 for anything else.
+int patternCountOf(std::string_view line);
+
 enum class PatternSection { absent, loaded, invalid };
 
 // The pattern section reader of the history reader. `line` is the line just read at the section's

@@ -4,8 +4,6 @@
 namespace virn {
 
 Section patternMenuSection(Context&) { return Section::rulePrompt; }
-Section patternSaveSection(Context&) { return Section::patternMenu; }
-Section patternLoadSection(Context&) { return Section::patternMenu; }
 Section patternEditorSection(Context&) { return Section::patternMenu; }
 
 }  // namespace virn
