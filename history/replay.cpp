@@ -1,0 +1,237 @@
+// The replay of the history log, and its three dialogue sections: the start, the running replay
+// (resume point 1) and the paused replay (resume point 2).
+#include "history/replay.h"
+
+#include <string>
+
+#include "core/ant_step.h"
+#include "core/cleanser.h"
+#include "core/rule_set.h"
+#include "dialogue/sections.h"
+#include "history/history_log.h"
+#include "pattern/pattern_entry.h"
+#include "screen/screen_setup.h"
+
+namespace virn {
+
+namespace {
+
+constexpr std::int64_t progressInterval = std::int64_t(1) << 22;
+
+// A start position outside the arena's cells (only an edited file holds one) is taken round the
+// torus into it, so that the ant step only ever meets cells.
+int intoArena(int value, int low, int high) {
+    if (value > low && value < high) return value;
+    long long span = high - low - 1;
+    if (span <= 0) return value;
+    long long offset = (static_cast<long long>(value) - (low + 1)) % span;
+    if (offset < 0) offset += span;
+    return int(low + 1 + offset);
+}
+
+void showEntryStatus(const ProgramState& s, Screen& screen) {
+    int off = s.statusOffset;
+    screen.locate(2, 1);
+    screen.print(std::string(std::size_t(std::max(s.textColumns, 0)), ' '));
+    screen.locate(2, 1);
+    screen.print("Rule: ");
+    screen.print(s.ruleSetText);
+    screen.locate(2, 25 + off);
+    screen.print("Ants:");
+    screen.printInt(s.antCount);
+    screen.locate(2, 36 + off);
+    screen.print("Color shift:");
+    screen.printInt(s.colourShift);
+    screen.locate(2, 52 + off);
+    screen.print("Iterations:");
+}
+
+// Entry h's run into the state, its status line, and its ants on their start cells.
+void beginEntry(ProgramState& s, Screen& screen, int h) {
+    const HistoryEntry& entry = s.historyLog.entries[std::size_t(h)];
+    s.replayEntry = h;
+    s.ruleSetText = entry.ruleSetText;
+    splitRuleSet(s, s.ruleSetText);
+    s.statusOffset = std::max(s.statusOffset, int(s.ruleSetText.size()) - 16);
+    s.antCount = entry.antCount;
+    s.colourShift = entry.colourShift;
+    s.replayTarget = entry.iterations;
+    s.replayIteration = 0;
+    s.iterations = 0;
+    showEntryStatus(s, screen);
+    const Arena& a = s.arena;
+    for (int i = 1; i <= s.antCount; ++i) {
+        const AntStart& start = s.historyLog.antStart(h, i);
+        Ant& ant = s.antTable.ants[std::size_t(i)];
+        ant.x = intoArena(start.x, a.left, a.right);
+        ant.y = intoArena(start.y, a.top, a.bottom);
+        ant.heading = start.heading;
+        screen.setPixel(ant.x, ant.y, 0);
+    }
+}
+
+// F halves the delay, S doubles it (from 0 to 1), capped; the refresh follows the threshold.
+void speedKey(ProgramState& s, char key) {
+    if (key == 'F') {
+        s.stepDelay = std::int32_t(roundHalfEven(s.stepDelay / 2.0));
+        if (s.stepDelay < slowThreshold) s.slowRefresh = 0;
+    } else {
+        s.stepDelay = s.stepDelay < 1 ? 1 : std::min<std::int64_t>(std::int64_t(s.stepDelay) * 2, maxStepDelay);
+        if (s.stepDelay >= slowThreshold) s.slowRefresh = 1;
+    }
+}
+
+// The poll of one iteration; true when the replay stops for the key.
+bool pollStops(ProgramState& s, Platform& platform, ReplayStop& stop) {
+    Key key = platform.pollKey();
+    if (key.none()) return false;
+    if (key.isClose()) {
+        stop = ReplayStop::closeRequest;
+        return true;
+    }
+    char c = key.upper();
+    if (c == 'F' || c == 'S') {
+        speedKey(s, c);
+        return false;
+    }
+    stop = ReplayStop::paused;
+    return true;
+}
+
+void reportProgress(const ProgramState& s, const ReplayProgress* progress, std::int64_t before) {
+    if (progress && progress->report)
+        progress->report(progress->context, before + s.replayIteration, totalHistoryIterations(s));
+}
+
+Section afterStop(Context& ctx, ReplayStop stop) {
+    switch (stop) {
+        case ReplayStop::finished:
+            finishReplay(ctx.state);
+            return Section::historyMenu;
+        case ReplayStop::paused: return Section::replayPaused;
+        case ReplayStop::closeRequest:
+            ctx.state.recoveryPoint = RecoveryPoint::replayrecover1;
+            return Section::exitConfirm;
+    }
+    return Section::historyMenu;
+}
+
+}  // namespace
+
+void showReplayStatus(Screen& screen) {
+    clearMessageArea(screen);
+    screen.print("(replaying history, F S for speed, any to pause)");
+}
+
+std::int64_t totalHistoryIterations(const ProgramState& state) {
+    std::int64_t total = 0;
+    for (int k = 1; k <= state.historyCount; ++k) total += state.historyLog.entries[std::size_t(k)].iterations;
+    return total;
+}
+
+void startReplay(ProgramState& s, Screen& screen, Platform&) {
+    s.unNewCount = 0;
+    // Until the replay ends or is halted, no run of the log is the current one: a failure meanwhile
+    // leaves the log whole.
+    s.runRecorded = false;
+    screen.clear();
+    drawTitleHeader(s, screen);
+    showReplayStatus(screen);
+    drawArenaBorder(s, screen);
+    s.replaySavedDelay = s.stepDelay;
+    if (s.patternOnScreen == 1) recallStartPattern(s, screen);
+    if (s.fastReplay == 1) s.stepDelay = 0;
+    s.slowRefresh = s.stepDelay >= slowThreshold ? 1 : 0;
+    s.replayEntry = 0;
+    s.replayTarget = 0;
+    s.replayIteration = 0;
+    if (s.historyCount >= 1) beginEntry(s, screen, 1);
+}
+
+ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool keys, const ReplayProgress* progress) {
+    if (s.replayEntry < 1) return ReplayStop::finished;
+    std::int64_t before = 0;  // iterations of the entries before this one, for the progress
+    if (progress)
+        for (int k = 1; k < s.replayEntry; ++k) before += s.historyLog.entries[std::size_t(k)].iterations;
+    const int column = 63;
+    for (;;) {
+        reportProgress(s, progress, before);
+        while (s.replayIteration < s.replayTarget) {
+            ++s.replayIteration;
+            // The counter the status line shows wraps as the run loop's does.
+            if (++s.iterations == iterationWrap) s.iterations = 1;
+            if (s.slowRefresh == 1 || s.iterations % fastRefreshInterval == 0) {
+                screen.locate(2, column + s.statusOffset);
+                screen.printInt(s.iterations);
+            }
+            antStep(s, screen, platform);
+            if (s.cleanserInterval != 0 && s.iterations % s.cleanserInterval == 0) cleanserPass(s, screen);
+            if (keys && (s.fastReplay == 0 || s.iterations % fastRefreshInterval == 0)) {
+                ReplayStop stop;
+                if (pollStops(s, platform, stop)) return stop;
+            }
+            if (progress && s.replayIteration % progressInterval == 0) reportProgress(s, progress, before);
+        }
+        reportProgress(s, progress, before);
+        if (s.replayEntry >= s.historyCount) return ReplayStop::finished;
+        before += s.replayTarget;
+        beginEntry(s, screen, s.replayEntry + 1);
+    }
+}
+
+void finishReplay(ProgramState& s) {
+    s.stepDelay = s.replaySavedDelay;
+    if (s.replayEntry >= 1) {
+        s.runRecorded = true;
+        s.runIterations = s.replayIteration;
+    }
+}
+
+void replayWholeHistory(ProgramState& s, Screen& screen, Platform& platform, const ReplayProgress* progress) {
+    startReplay(s, screen, platform);
+    runReplay(s, screen, platform, false, progress);
+    finishReplay(s);
+}
+
+Section replayStartSection(Context& ctx) {
+    startReplay(ctx.state, ctx.screen, ctx.platform);
+    return afterStop(ctx, runReplay(ctx.state, ctx.screen, ctx.platform, true));
+}
+
+// Resume point 1 after a declined exit confirmation: the status hint back, then the same
+// iteration's poll again and the replay on.
+Section replayRunningSection(Context& ctx) {
+    ProgramState& s = ctx.state;
+    if (s.recoveryPoint == RecoveryPoint::replayrecover1) {
+        s.recoveryPoint = RecoveryPoint::empty;
+        showReplayStatus(ctx.screen);
+    }
+    ReplayStop stop;
+    if (s.replayIteration >= 1 && pollStops(s, ctx.platform, stop)) return afterStop(ctx, stop);
+    return afterStop(ctx, runReplay(s, ctx.screen, ctx.platform, true));
+}
+
+// Resume point 2: the paused replay waits for H (halt), any other key (go on) or the close request.
+Section replayPausedSection(Context& ctx) {
+    ProgramState& s = ctx.state;
+    clearMessageArea(ctx.screen);
+    ctx.screen.print("(replay paused, H to halt, any to continue)");
+    Key key = waitForKey(ctx.platform);
+    if (key.isClose()) {
+        s.recoveryPoint = RecoveryPoint::replayrecover2;
+        return Section::exitConfirm;
+    }
+    if (key.upper() != 'H') {
+        showReplayStatus(ctx.screen);
+        return afterStop(ctx, runReplay(s, ctx.screen, ctx.platform, true));
+    }
+    // Halt: the log ends here, at this iteration of this entry.
+    truncateHistory(s, s.replayEntry, s.replayIteration);
+    s.runIterations = s.replayIteration;
+    s.stepDelay = s.replaySavedDelay;
+    clearMessageArea(ctx.screen);
+    showMessage(ctx.platform, "History reset to this point");
+    return Section::historyMenu;
+}
+
+}  // namespace virn

@@ -1,0 +1,51 @@
+// Replay: rebuilding the picture of the history log from an empty screen by running every
+// recorded run again, with the working values kept in the ProgramState so that a replay
+// interrupted by the exit confirmation resumes where it was.
+#pragma once
+
+#include <cstdint>
+
+#include "core/program_state.h"
+#include "screen/platform.h"
+
+namespace virn {
+
+// Why runReplay returned.
+enum class ReplayStop {
+    finished,      // every entry replayed
+    paused,        // a key other than F and S
+    closeRequest,  // the close request
+};
+
+// Reports progress of a headless replay: called at each entry's start and end and every few
+// million iterations with the iterations done and the total of the log.
+struct ReplayProgress {
+    void (*report)(void* context, std::int64_t done, std::int64_t total) = nullptr;
+    void* context = nullptr;
+};
+
+// The replay's start: the screen cleared with its title, status hint and border; the delay saved;
+// the start pattern painted when it is part of the picture; no delay for a fast replay; entry 1
+// (if any) ready to run.
+void startReplay(ProgramState& state, Screen& screen, Platform& platform);
+
+// Row 1's "(replaying history, F S for speed, any to pause)".
+void showReplayStatus(Screen& screen);
+
+// Replays from the working values on (the iteration after replayIteration of replayEntry) until
+// the log is done. With `keys` the keyboard is polled as the replay's rules say, and F and S change
+// the speed; without, it is never polled. Allocates nothing.
+ReplayStop runReplay(ProgramState& state, Screen& screen, Platform& platform, bool keys,
+                     const ReplayProgress* progress = nullptr);
+
+// The end of a replay: the saved delay back, and the last entry's run ready to be continued.
+void finishReplay(ProgramState& state);
+
+// A whole fast replay of the log with no keys (the batch renderer): start, every entry, finish.
+void replayWholeHistory(ProgramState& state, Screen& screen, Platform& platform,
+                        const ReplayProgress* progress = nullptr);
+
+// Iterations of entries 1..historyCount together.
+std::int64_t totalHistoryIterations(const ProgramState& state);
+
+}  // namespace virn
