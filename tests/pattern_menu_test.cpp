@@ -1,0 +1,84 @@
+// The start pattern menu: its row with and without a pattern, and where each key leads.
+#include <gtest/gtest.h>
+
+#include "dialogue/sections.h"
+#include "tests/support/session.h"
+
+namespace virn {
+namespace {
+
+using testing::Session;
+
+void givePattern(Session& s) {
+    s.state.startPattern.patternEntries[1] = "P 200 200 4";
+    s.state.patternCount = 1;
+}
+
+TEST(PatternMenuTest, RowOneOffersRecallClearAndSaveOnlyWithAPattern) {
+    Session empty;
+    empty.platform.key('x');
+    runSection(empty.ctx, Section::patternMenu);
+    EXPECT_EQ(empty.text(1), "*** VIRN *** Start pattern  L-load D-draw or any");
+
+    Session full;
+    givePattern(full);
+    full.platform.key('x');
+    runSection(full.ctx, Section::patternMenu);
+    EXPECT_EQ(full.text(1), "*** VIRN *** Start pattern  R-recall C-clear S-save L-load D-draw or any");
+}
+
+TEST(PatternMenuTest, KeysLeadWhereTheyShould) {
+    struct Case {
+        bool withPattern;
+        Key key;
+        Section next;
+    };
+    const Case cases[] = {
+        {true, Key::character('r'), Section::rulePrompt},   {false, Key::character('R'), Section::rulePrompt},
+        {true, Key::character('s'), Section::patternSave},  {false, Key::character('S'), Section::rulePrompt},
+        {true, Key::character('C'), Section::patternMenu},  {false, Key::character('c'), Section::rulePrompt},
+        {true, Key::character('l'), Section::patternLoad},  {false, Key::character('L'), Section::patternLoad},
+        {true, Key::character('d'), Section::patternEditor}, {false, Key::character('D'), Section::patternEditor},
+        {true, Key::character('Q'), Section::rulePrompt},   {true, Key::extendedKey('H'), Section::rulePrompt},
+        {true, Key::closeRequest(), Section::exitConfirm},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        if (c.withPattern) givePattern(s);
+        s.platform.waitPolls(2).key(c.key);
+        EXPECT_EQ(runSection(s.ctx, Section::patternMenu), c.next) << c.key.text() << " " << c.withPattern;
+        EXPECT_EQ(s.state.patternCount, c.withPattern && c.key.upper() != 'C' ? 1 : 0);
+    }
+}
+
+TEST(PatternMenuTest, RecallPaintsOverTheTrails) {
+    Session s;
+    givePattern(s);
+    s.screen.setPixel(300, 300, 9);
+    s.platform.key('R');
+    EXPECT_EQ(runSection(s.ctx, Section::patternMenu), Section::rulePrompt);
+    EXPECT_EQ(s.screen.pixel(200, 200), 4);
+    EXPECT_EQ(s.screen.pixel(300, 300), 9);
+    EXPECT_EQ(s.state.patternOnScreen, 1);
+}
+
+TEST(PatternMenuTest, ClearErasesThePictureButKeepsTheHistory) {
+    Session s;
+    givePattern(s);
+    s.state.patternOnScreen = 1;
+    s.state.historyCount = 3;
+    s.state.drawX = 123;
+    s.screen.setPixel(300, 300, 9);
+    s.platform.key('C').key('x');
+    EXPECT_EQ(runSection(s.ctx, Section::patternMenu), Section::patternMenu);
+    EXPECT_EQ(s.state.patternOnScreen, 0);
+    EXPECT_EQ(s.screen.pixel(300, 300), 0);
+    EXPECT_EQ(s.screen.pixel(s.state.arena.left, 300), 15);
+    EXPECT_EQ(s.state.historyCount, 3);
+    EXPECT_EQ(s.state.drawX, 123);
+    EXPECT_EQ(runSection(s.ctx, Section::patternMenu), Section::rulePrompt);
+    EXPECT_EQ(s.text(1), "*** VIRN *** Start pattern  L-load D-draw or any");
+}
+
+}  // namespace
+}  // namespace virn
