@@ -1,0 +1,215 @@
+// Replay: the picture rebuilt from the log, the state it leaves, speed keys, pause, halt and the
+// resume points after a declined exit confirmation.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/ant_step.h"
+#include "core/cleanser.h"
+#include "core/rule_set.h"
+#include "dialogue/sections.h"
+#include "history/replay.h"
+#include "tests/support/session.h"
+
+namespace virn {
+namespace {
+
+using testing::Session;
+
+struct RecordedRun {
+    const char* rules;
+    int shift;
+    std::int64_t iterations;
+    std::vector<AntStart> ants;
+};
+
+// Five runs over one another, as the paused menu's R key would make them.
+const std::vector<RecordedRun> fiveRuns = {
+    {"RL", 0, 500, {{400, 300, 0}, {380, 310, 1}}},
+    {"LLR:RRL", 3, 500, {{200, 200, 2}, {210, 220, 3}, {420, 330, 0}}},
+    {"FRL", 0, 500, {{401, 301, 1}}},
+    {"LRRRRRLLR", 5, 500, {{600, 400, 3}}},
+    {"RLR", 0, 500, {{300, 500, 0}, {310, 500, 2}}},
+};
+
+class ReplayTest : public ::testing::Test {
+protected:
+    void record(const std::vector<RecordedRun>& runs) {
+        ProgramState& st = s.state;
+        st.historyCount = 0;
+        for (const RecordedRun& run : runs) {
+            HistoryEntry& e = st.historyLog.entries[std::size_t(++st.historyCount)];
+            e = HistoryEntry{run.rules, int(run.ants.size()), run.shift, run.iterations};
+            for (std::size_t i = 0; i < run.ants.size(); ++i) st.historyLog.antStart(st.historyCount, int(i + 1)) = run.ants[i];
+        }
+    }
+
+    // The picture the runs make when run one after another on a fresh field.
+    std::vector<std::uint8_t> runDirectly(const std::vector<RecordedRun>& runs, std::size_t count, std::int64_t lastIterations) {
+        Session ref;
+        ProgramState& st = ref.state;
+        st.stepDelay = 0;
+        st.cleanserInterval = s.state.cleanserInterval;
+        drawArenaBorder(st, ref.screen);
+        for (std::size_t k = 0; k < count; ++k) {
+            const RecordedRun& run = runs[k];
+            st.ruleSetText = run.rules;
+            splitRuleSet(st, st.ruleSetText);
+            st.antCount = int(run.ants.size());
+            st.colourShift = run.shift;
+            for (int i = 1; i <= st.antCount; ++i) {
+                const AntStart& a = run.ants[std::size_t(i - 1)];
+                st.antTable.ants[std::size_t(i)] = Ant{a.x, a.y, a.heading};
+                ref.screen.setPixel(a.x, a.y, 0);
+            }
+            std::int64_t n = k + 1 == count ? lastIterations : run.iterations;
+            for (std::int64_t it = 1; it <= n; ++it) {
+                antStep(st, ref.screen, ref.platform);
+                if (st.cleanserInterval != 0 && it % st.cleanserInterval == 0) cleanserPass(st, ref.screen);
+            }
+        }
+        return arena(ref);
+    }
+
+    // The pixels below the two text rows.
+    static std::vector<std::uint8_t> arena(const Session& session) {
+        const std::uint8_t* p = session.screen.pixels();
+        std::size_t from = std::size_t(32) * session.screen.width();
+        return std::vector<std::uint8_t>(p + from, p + std::size_t(session.screen.width()) * session.screen.height());
+    }
+
+    Section run(Section section) { return runSection(s.ctx, section); }
+
+    Session s;
+};
+
+TEST_F(ReplayTest, RebuildsThePictureAndLeavesTheLastRunReadyToContinue) {
+    s.state.cleanserInterval = 70;
+    record(fiveRuns);
+    s.state.fastReplay = 1;
+    s.state.unNewCount = 4;
+    s.platform.waitPolls(1000000);
+    EXPECT_EQ(run(Section::replayStart), Section::historyMenu);
+    EXPECT_EQ(arena(s), runDirectly(fiveRuns, 5, 500));
+    const ProgramState& st = s.state;
+    EXPECT_EQ(st.stepDelay, 128);
+    EXPECT_EQ(st.unNewCount, 0);
+    EXPECT_TRUE(st.runRecorded);
+    EXPECT_EQ(st.runIterations, 500);
+    EXPECT_EQ(st.iterations, 500);
+    EXPECT_EQ(st.ruleSetText, "RLR");
+    EXPECT_EQ(st.antCount, 2);
+    EXPECT_EQ(s.text(1, 14), "(replaying history, F S for speed, any to pause)");
+    EXPECT_EQ(s.text(2), "Rule: RLR               Ants: 2    Color shift: 0  Iterations: 444");
+}
+
+TEST_F(ReplayTest, WholeReplayWithoutKeysMatchesTheSection) {
+    record(fiveRuns);
+    s.state.fastReplay = 1;
+    replayWholeHistory(s.state, s.screen, s.platform);  // an empty script: any poll would throw
+    EXPECT_EQ(arena(s), runDirectly(fiveRuns, 5, 500));
+    EXPECT_EQ(s.state.stepDelay, 128);
+}
+
+// A fast replay looks at the keyboard only at multiples of 111 within each entry: the key waits.
+TEST_F(ReplayTest, HaltInAFastReplayCutsTheLogAndTheRunContinues) {
+    record(fiveRuns);
+    s.state.fastReplay = 1;
+    s.platform.waitPolls(6).key('x');  // polls at 111..444 of entry 1, then 111, 222, 333 of entry 2
+    EXPECT_EQ(run(Section::replayStart), Section::replayPaused);
+    EXPECT_EQ(s.state.replayEntry, 2);
+    EXPECT_EQ(s.state.iterations, 333);
+    s.platform.key('h');
+    EXPECT_EQ(run(Section::replayPaused), Section::historyMenu);
+    EXPECT_EQ(s.text(1, 14), "History reset to this point");
+    EXPECT_EQ(s.state.historyCount, 2);
+    EXPECT_EQ(s.state.historyLog.entries[2].iterations, 333);
+    EXPECT_TRUE(s.state.runRecorded);
+    EXPECT_EQ(s.state.runIterations, 333);
+    EXPECT_EQ(s.state.stepDelay, 128);
+    EXPECT_EQ(arena(s), runDirectly(fiveRuns, 2, 333));
+
+    // Continuing the run from where the replay stopped gives the picture of the uninterrupted run.
+    s.state.stepDelay = 0;
+    for (int i = 0; i < 167; ++i) antStep(s.state, s.screen, s.platform);
+    EXPECT_EQ(arena(s), runDirectly(fiveRuns, 2, 500));
+}
+
+TEST_F(ReplayTest, SpeedKeysChangeTheRefreshAndAreUndoneAtTheEnd) {
+    record({{"RL", 0, 300, {{400, 300, 0}}}});
+    s.state.stepDelay = 128;
+    // F, F: 32, the number still shows every iteration; a third F: 16, only at multiples of 111.
+    std::string atThree, at150;
+    s.platform.key('f').key('F').waitUntil([&] {
+        if (s.state.iterations == 3) atThree = s.text(2, 63);
+        return !atThree.empty();
+    });
+    s.platform.key('f').waitUntil([&] {
+        if (s.state.iterations == 150) at150 = s.text(2, 63);
+        return !at150.empty();
+    });
+    s.platform.waitPolls(1000);
+    EXPECT_EQ(run(Section::replayStart), Section::historyMenu);
+    EXPECT_EQ(atThree, " 3");
+    EXPECT_EQ(at150, " 111");
+    EXPECT_EQ(s.state.slowRefresh, 0);
+    EXPECT_EQ(s.text(2, 63), " 222");
+    EXPECT_EQ(s.state.stepDelay, 128);
+}
+
+TEST_F(ReplayTest, DeclinedExitResumesTheRunningReplay) {
+    record(fiveRuns);
+    s.state.fastReplay = 1;
+    s.platform.waitPolls(2).closeRequest();
+    EXPECT_EQ(run(Section::replayStart), Section::exitConfirm);
+    EXPECT_EQ(s.state.recoveryPoint, RecoveryPoint::replayrecover1);
+    s.screen.locate(1, 14);
+    s.screen.print("Are you sure?");
+    s.platform.waitPolls(1000000);
+    EXPECT_EQ(run(Section::replayRunning), Section::historyMenu);
+    EXPECT_EQ(s.state.recoveryPoint, RecoveryPoint::empty);
+    EXPECT_EQ(s.text(1, 14), "(replaying history, F S for speed, any to pause)");
+    EXPECT_EQ(arena(s), runDirectly(fiveRuns, 5, 500));
+}
+
+TEST_F(ReplayTest, DeclinedExitReturnsToThePausedReplay) {
+    record(fiveRuns);
+    s.platform.key('p');
+    EXPECT_EQ(run(Section::replayStart), Section::replayPaused);
+    s.platform.closeRequest();
+    EXPECT_EQ(run(Section::replayPaused), Section::exitConfirm);
+    EXPECT_EQ(s.state.recoveryPoint, RecoveryPoint::replayrecover2);
+    s.platform.key('g').waitPolls(1000000);
+    s.state.stepDelay = 0;  // so that the rest of this normal replay takes no virtual time
+    EXPECT_EQ(run(Section::replayPaused), Section::historyMenu);
+    EXPECT_EQ(arena(s), runDirectly(fiveRuns, 5, 500));
+}
+
+// An edited file may place an ant anywhere; the replay takes it round the torus into the arena.
+TEST_F(ReplayTest, StartOutsideTheArenaStaysInside) {
+    record({{"RL", 0, 1000, {{9999, -70, 1}, {400, 300, 0}}}});
+    s.state.fastReplay = 1;
+    replayWholeHistory(s.state, s.screen, s.platform);
+    for (int i = 1; i <= 2; ++i) {
+        const Ant& a = s.state.antTable.ants[std::size_t(i)];
+        EXPECT_GT(a.x, s.state.arena.left);
+        EXPECT_LT(a.x, s.state.arena.right);
+        EXPECT_GT(a.y, s.state.arena.top);
+        EXPECT_LT(a.y, s.state.arena.bottom);
+    }
+}
+
+TEST_F(ReplayTest, RepaintsTheStartPatternOnlyWhenOnScreen) {
+    s.state.startPattern.patternEntries[1] = "F 100 100 120 120 4";
+    s.state.patternCount = 1;
+    for (int onScreen : {0, 1}) {
+        record({{"RL", 0, 10, {{400, 300, 0}}}});
+        s.state.patternOnScreen = onScreen;
+        s.state.fastReplay = 1;
+        replayWholeHistory(s.state, s.screen, s.platform);
+        EXPECT_EQ(s.screen.pixel(110, 110), onScreen == 1 ? 4 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace virn
