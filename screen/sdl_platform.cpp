@@ -1,11 +1,517 @@
-// The SDL window platform (placeholder until the window lands).
+// The SDL window platform: the screen's palette indices shown through one streaming texture,
+// SDL's keys turned into the program's own key values, pauses and step delays that keep the
+// window responsive. The only file of the program that includes SDL.
+//
+// Sections: timing helpers; the platform class (modes, presentation, events, waits); the factory;
+// the test hooks.
 #include "screen/sdl_platform.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "screen/png_writer.h"
 
 namespace virn {
 
-std::unique_ptr<Platform> createSdlPlatform(Screen&, std::string& error) {
-    error = "no window support yet";
-    return nullptr;
+namespace {
+
+// Timing works in nanoseconds of the steady clock, read through the vDSO: a few tens of ns.
+using Nanos = std::int64_t;
+constexpr Nanos nanosPerSecond = 1'000'000'000;
+constexpr Nanos frameNanos = nanosPerSecond / 60;
+constexpr Nanos pauseSliceNanos = 12'000'000;     // the longest single wait inside a pause
+constexpr Nanos sleepThresholdNanos = 2'000'000;  // shorter step delays spin, longer ones sleep
+constexpr Nanos titleNanos = 4 * nanosPerSecond;  // how long the title names a saved picture
+constexpr double delayUnitNanos = sdlDelayUnitSeconds * 1e9;
+constexpr std::size_t queueCapacity = 256;
+constexpr long maxCountdown = 1'000'000;
+
+Nanos steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+std::uint64_t mix64(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+class SdlPlatform final : public Platform {
+public:
+    explicit SdlPlatform(Screen& screen);
+    ~SdlPlatform() override { closeDisplay(); }
+
+    bool setMode(int width, int height) override;
+    void closeDisplay() override;
+    bool keyWaiting() override;
+    void pause(double seconds) override;
+    void stepDelay(std::int32_t units) override;
+    void present() override { render(); }
+    double clock() override { return double(steadyNow() - start_) / double(nanosPerSecond); }
+    std::uint64_t timeOfDaySeed() override;
+
+    SDL_Window* window() const { return window_; }
+    long presents() const { return presents_; }
+
+protected:
+    Key readKey() override;
+
+private:
+    void checkClock();
+    void frame(Nanos now);
+    void pumpEvents();
+    void handleEvent(const SDL_Event& event);
+    void handleKeyDown(const SDL_KeyboardEvent& key);
+    void push(Key key);
+    void render();
+    void toggleFullscreen();
+    void saveScreenshot();
+    void showTitle(const std::string& text);
+    void destroyWindow();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    bool sdlActive_ = true;
+
+    std::uint32_t colours_[256];
+    std::vector<std::uint8_t> shown_;  // the pixels as last presented
+    std::uint64_t shownChange_ = ~std::uint64_t(0);
+    bool dirty_ = true;  // exposed, resized or switched: present even if nothing changed
+    long presents_ = 0;
+
+    Key queue_[queueCapacity];
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+
+    const Nanos start_;
+    Nanos deadline_ = 0;   // the next frame: pump the events and present
+    Nanos lastCheck_ = 0;  // when the poll countdown last read the clock
+    long countdown_ = 1;
+    long countdownSet_ = 1;
+    Nanos titleResetAt_ = 0;
+};
+
+SdlPlatform::SdlPlatform(Screen& screen) : Platform(screen), start_(steadyNow()) {
+    for (int i = 0; i < 256; ++i) colours_[i] = 0xFF000000u | vgaPalette[i & 15];
+    lastCheck_ = start_;
+}
+
+// ---- modes ----------------------------------------------------------------------------------
+
+bool SdlPlatform::setMode(int width, int height) {
+    if (!sdlActive_ || width <= 0 || height <= 0) return false;
+    if (!window_) {
+        window_ = SDL_CreateWindow("VIRN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_RESIZABLE);
+        if (!window_) return false;
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) {
+            destroyWindow();
+            return false;
+        }
+        SDL_StartTextInput();
+    }
+    // The new texture first: when it cannot be made, the window and the Screen stay as they were.
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture) return false;
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = texture;
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+        SDL_SetWindowSize(window_, width, height);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    // Whole-number scaling, centred, black around the picture.
+    SDL_RenderSetLogicalSize(renderer_, width, height);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    screen().setSize(width, height);
+    shown_.assign(std::size_t(width) * std::size_t(height), 0);
+    dirty_ = true;
+    render();
+    return true;
+}
+
+void SdlPlatform::destroyWindow() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+}
+
+void SdlPlatform::closeDisplay() {
+    if (!sdlActive_) return;
+    if (window_) SDL_StopTextInput();
+    destroyWindow();
+    SDL_Quit();
+    sdlActive_ = false;
+    count_ = 0;
+}
+
+// ---- presentation ---------------------------------------------------------------------------
+
+// Presents only what is new: the change counter, or a comparison with the last picture for
+// writers that paint the byte array directly, decides.
+void SdlPlatform::render() {
+    if (!texture_) return;
+    const Screen& s = screen();
+    const std::size_t size = std::size_t(s.width()) * std::size_t(s.height());
+    if (size != shown_.size()) return;
+    const bool changed = dirty_ || s.changeCount() != shownChange_ ||
+                         std::memcmp(shown_.data(), s.pixels(), size) != 0;
+    if (!changed) return;
+    void* target = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
+    const std::uint8_t* source = s.pixels();
+    for (int y = 0; y < s.height(); ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) + std::size_t(y) * pitch);
+        const std::uint8_t* in = source + std::size_t(y) * s.width();
+        for (int x = 0; x < s.width(); ++x) out[x] = colours_[in[x]];
+    }
+    SDL_UnlockTexture(texture_);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    std::memcpy(shown_.data(), source, size);
+    shownChange_ = s.changeCount();
+    dirty_ = false;
+    ++presents_;
+}
+
+// A frame deadline: take in the events, present what changed, and put the title back in time.
+void SdlPlatform::frame(Nanos now) {
+    pumpEvents();
+    render();
+    if (titleResetAt_ != 0 && now >= titleResetAt_) {
+        titleResetAt_ = 0;
+        if (window_) SDL_SetWindowTitle(window_, "VIRN");
+    }
+    deadline_ = now + frameNanos;
+}
+
+// ---- keyboard -------------------------------------------------------------------------------
+
+Key SdlPlatform::readKey() {
+    if (--countdown_ <= 0) checkClock();
+    if (count_ == 0) return Key{};
+    Key key = queue_[head_];
+    head_ = (head_ + 1) % queueCapacity;
+    --count_;
+    return key;
+}
+
+// The poll countdown ran out: read the clock, and size the next countdown from the rate of polls
+// just seen so that the clock is read about four times a frame whatever the loop's speed.
+void SdlPlatform::checkClock() {
+    const Nanos now = steadyNow();
+    const Nanos elapsed = now - lastCheck_;
+    if (elapsed > 0) {
+        double next = double(countdownSet_) * double(frameNanos) / (4.0 * double(elapsed));
+        countdownSet_ = std::clamp(long(next), 1L, maxCountdown);
+    } else {
+        countdownSet_ = std::min(countdownSet_ * 2, maxCountdown);
+    }
+    countdown_ = countdownSet_;
+    lastCheck_ = now;
+    if (now >= deadline_) frame(now);
+}
+
+void SdlPlatform::push(Key key) {
+    if (key.isClose() && count_ > 0 && queue_[(head_ + count_ - 1) % queueCapacity].isClose())
+        return;  // the close button sends a window close and a quit: one request
+    if (count_ == queueCapacity) return;
+    queue_[(head_ + count_) % queueCapacity] = key;
+    ++count_;
+}
+
+void SdlPlatform::pumpEvents() {
+    if (!sdlActive_) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event);
+}
+
+void SdlPlatform::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            push(Key::closeRequest());
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) push(Key::closeRequest());
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                event.window.event == SDL_WINDOWEVENT_RESIZED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_RESTORED)
+                dirty_ = true;
+            break;
+        case SDL_TEXTINPUT:
+            // Typed characters come only from here, so keyboard layouts work and nothing arrives
+            // twice; bytes outside printable ASCII (parts of other characters) are dropped.
+            for (const char* p = event.text.text; *p != 0; ++p) {
+                unsigned char c = static_cast<unsigned char>(*p);
+                if (c >= 32 && c <= 126) push(Key::character(char(c)));
+            }
+            break;
+        case SDL_KEYDOWN:
+            handleKeyDown(event.key);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            dirty_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+// The keys that give no text. Window keys (full screen, the picture) are used up here and never
+// reach the dialogue; arrows and Backspace keep their auto-repeat, the others do not repeat.
+void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& key) {
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    const bool repeat = key.repeat != 0;
+    switch (key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (alt) {
+                if (!repeat) toggleFullscreen();
+            } else if (!repeat) {
+                push(Key::character(keyEnter));
+            }
+            break;
+        case SDLK_F11:
+            if (!repeat) toggleFullscreen();
+            break;
+        case SDLK_F12:
+            if (!repeat) saveScreenshot();
+            break;
+        case SDLK_F4:
+            if (alt && !repeat) push(Key::closeRequest());
+            break;
+        case SDLK_BACKSPACE: push(Key::character(keyBackspace)); break;
+        case SDLK_ESCAPE:
+            if (!repeat) push(Key::character(keyEscape));
+            break;
+        case SDLK_UP: push(Key::extendedKey('H')); break;
+        case SDLK_DOWN: push(Key::extendedKey('P')); break;
+        case SDLK_LEFT: push(Key::extendedKey('K')); break;
+        case SDLK_RIGHT: push(Key::extendedKey('M')); break;
+        default: break;
+    }
+}
+
+bool SdlPlatform::keyWaiting() {
+    const Nanos now = steadyNow();
+    if (now >= deadline_) frame(now);
+    else pumpEvents();
+    return count_ > 0;
+}
+
+// ---- window keys ----------------------------------------------------------------------------
+
+void SdlPlatform::toggleFullscreen() {
+    if (!window_) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    dirty_ = true;
+}
+
+void SdlPlatform::showTitle(const std::string& text) {
+    if (!window_) return;
+    SDL_SetWindowTitle(window_, text.c_str());
+    titleResetAt_ = steadyNow() + titleNanos;
+}
+
+// The whole screen as an indexed picture in the current folder, named after the date and time.
+// The name is taken by creating the file exclusively, so an existing file is never replaced.
+void SdlPlatform::saveScreenshot() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[40];
+    std::strftime(stamp, sizeof stamp, "virn-%Y%m%d-%H%M%S", &local);
+    for (int n = 1; n < 1000; ++n) {
+        std::string name = std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            showTitle("VIRN - picture not saved: " + name + ": " + std::strerror(errno));
+            return;
+        }
+        ::close(fd);
+        std::string error;
+        if (writeIndexedPng(screen(), name, error)) {
+            showTitle("VIRN - saved " + name);
+        } else {
+            ::unlink(name.c_str());
+            showTitle("VIRN - picture not saved: " + error);
+        }
+        return;
+    }
+    showTitle("VIRN - picture not saved: too many pictures this second");
+}
+
+// ---- waits ----------------------------------------------------------------------------------
+
+void SdlPlatform::pause(double seconds) {
+    render();
+    const Nanos end = steadyNow() + Nanos(std::max(seconds, 0.0) * double(nanosPerSecond));
+    for (;;) {
+        Nanos now = steadyNow();
+        if (count_ > 0 || pendingSignal != 0 || !sdlActive_) break;
+        if (now >= end) {
+            pumpEvents();  // a pause of 0 still takes in what is waiting
+            break;
+        }
+        const Nanos slice = std::min(end - now, pauseSliceNanos);
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, std::max(1, int(slice / 1'000'000)))) {
+            handleEvent(event);
+            pumpEvents();
+        }
+        frame(steadyNow());
+    }
+    lastCheck_ = steadyNow();  // the poll rate is measured from here, not across the pause
+}
+
+// Spins on the clock for short waits and sleeps for long ones; a wait that spans frame deadlines
+// pumps and presents at each, and even a long run of short waits pumps at frame rate.
+void SdlPlatform::stepDelay(std::int32_t units) {
+    if (units <= 0) return;
+    Nanos now = steadyNow();
+    const Nanos end = now + Nanos(double(units) * delayUnitNanos);
+    for (;;) {
+        if (now >= deadline_) frame(now);
+        if (now >= end) return;
+        const Nanos remaining = end - now;
+        if (remaining > sleepThresholdNanos) {
+            Nanos wait = std::min(remaining - sleepThresholdNanos / 2, deadline_ - now);
+            SDL_Delay(Uint32(std::max<Nanos>(1, wait / 1'000'000)));
+        } else {
+            cpuRelax();
+        }
+        now = steadyNow();
+    }
+}
+
+std::uint64_t SdlPlatform::timeOfDaySeed() {
+    auto wall = std::chrono::system_clock::now().time_since_epoch();
+    std::uint64_t micros = std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(wall).count());
+    return mix64(micros ^ mix64(std::uint64_t(steadyNow())));
+}
+
+SdlPlatform* asSdl(Platform& platform) { return dynamic_cast<SdlPlatform*>(&platform); }
+
+SDL_Keycode keycodeOf(sdltest::KeyName key) {
+    switch (key) {
+        case sdltest::KeyName::backspace: return SDLK_BACKSPACE;
+        case sdltest::KeyName::enter: return SDLK_RETURN;
+        case sdltest::KeyName::keypadEnter: return SDLK_KP_ENTER;
+        case sdltest::KeyName::escape: return SDLK_ESCAPE;
+        case sdltest::KeyName::up: return SDLK_UP;
+        case sdltest::KeyName::down: return SDLK_DOWN;
+        case sdltest::KeyName::left: return SDLK_LEFT;
+        case sdltest::KeyName::right: return SDLK_RIGHT;
+        case sdltest::KeyName::f4: return SDLK_F4;
+        case sdltest::KeyName::f11: return SDLK_F11;
+        case sdltest::KeyName::f12: return SDLK_F12;
+        case sdltest::KeyName::letterA: return SDLK_a;
+    }
+    return SDLK_UNKNOWN;
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> createSdlPlatform(Screen& screen, std::string& error) {
+    // The program installs its own signal handlers.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("the video system could not start (") + SDL_GetError() + ")";
+        SDL_Quit();
+        return nullptr;
+    }
+    return std::make_unique<SdlPlatform>(screen);
+}
+
+namespace sdltest {
+
+bool pushText(const char* utf8) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
+    return SDL_PushEvent(&event) == 1;
+}
+
+bool pushKeyDown(KeyName key, bool alt, bool repeat) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.sym = keycodeOf(key);
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
+    event.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+    return SDL_PushEvent(&event) == 1;
+}
+
+bool pushQuit() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    return SDL_PushEvent(&event) == 1;
+}
+
+namespace {
+bool pushWindowEvent(Platform& platform, Uint8 which) {
+    SdlPlatform* sdl = asSdl(platform);
+    if (!sdl || !sdl->window()) return false;
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = which;
+    event.window.windowID = SDL_GetWindowID(sdl->window());
+    return SDL_PushEvent(&event) == 1;
+}
+}  // namespace
+
+bool pushWindowClose(Platform& platform) { return pushWindowEvent(platform, SDL_WINDOWEVENT_CLOSE); }
+bool pushWindowExposed(Platform& platform) { return pushWindowEvent(platform, SDL_WINDOWEVENT_EXPOSED); }
+
+std::string windowTitle(Platform& platform) {
+    SdlPlatform* sdl = asSdl(platform);
+    return sdl && sdl->window() ? SDL_GetWindowTitle(sdl->window()) : "";
+}
+
+bool isFullscreen(Platform& platform) {
+    SdlPlatform* sdl = asSdl(platform);
+    return sdl && sdl->window() && (SDL_GetWindowFlags(sdl->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+long presentCount(Platform& platform) {
+    SdlPlatform* sdl = asSdl(platform);
+    return sdl ? sdl->presents() : 0;
+}
+
+}  // namespace sdltest
 
 }  // namespace virn

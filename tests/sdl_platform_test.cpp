@@ -1,0 +1,249 @@
+// The SDL window under SDL's dummy (or offscreen) video driver: events pushed into SDL's queue come
+// out as the program's keys, window keys are used up, pauses and step delays keep the window
+// responsive, and F12 saves the screen without replacing any file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "screen/png_writer.h"
+#include "screen/sdl_platform.h"
+
+namespace fs = std::filesystem;
+using virn::Key;
+using namespace virn::sdltest;
+
+namespace {
+
+// Opens the window at 640 x 480 under the driver the environment names, falling back to the
+// offscreen driver when that one cannot make a window.
+std::unique_ptr<virn::Platform> openWindow(virn::Screen& screen, std::string& error) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto platform = virn::createSdlPlatform(screen, error);
+        if (platform && platform->setMode(640, 480)) return platform;
+        if (platform) error = "no window could be made";
+        platform.reset();
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+    return nullptr;
+}
+
+struct SdlWindow : ::testing::Test {
+    virn::Screen screen;
+    std::unique_ptr<virn::Platform> platform;
+
+    void SetUp() override {
+        std::string error;
+        platform = openWindow(screen, error);
+        if (!platform) GTEST_SKIP() << "no SDL video driver works here: " << error;
+    }
+    // Everything queued so far, after one pump of the events.
+    std::vector<Key> drain() {
+        std::vector<Key> keys;
+        platform->keyWaiting();
+        for (Key k = platform->pollKey(); !k.none(); k = platform->pollKey()) keys.push_back(k);
+        return keys;
+    }
+};
+
+std::string describe(const std::vector<Key>& keys) {
+    std::string s;
+    for (const Key& k : keys) s += k.isExtended() ? std::string("\\0") + k.extended : std::to_string(int(k.ch)) + " ";
+    return s;
+}
+
+TEST_F(SdlWindow, EventsBecomeTheProgramsKeys) {
+    const Key enter = Key::character(virn::keyEnter);
+    struct Case {
+        const char* name;
+        std::function<void(virn::Platform&)> push;
+        std::vector<Key> expected;
+    };
+    const std::vector<Case> cases = {
+        {"typed a", [](auto&) { pushText("a"); }, {Key::character('a')}},
+        {"typed text", [](auto&) { pushText("Hi 5!"); },
+         {Key::character('H'), Key::character('i'), Key::character(' '), Key::character('5'), Key::character('!')}},
+        {"non-ASCII bytes dropped", [](auto&) { pushText("\xC3\xA9x"); }, {Key::character('x')}},
+        {"key down of a letter gives no second a", [](auto&) { pushKeyDown(KeyName::letterA); }, {}},
+        {"backspace and its repeat", [](auto&) { pushKeyDown(KeyName::backspace); pushKeyDown(KeyName::backspace, false, true); },
+         {Key::character(virn::keyBackspace), Key::character(virn::keyBackspace)}},
+        {"enter, keypad enter, no repeat", [](auto&) {
+             pushKeyDown(KeyName::enter); pushKeyDown(KeyName::keypadEnter); pushKeyDown(KeyName::enter, false, true); },
+         {enter, enter}},
+        {"escape", [](auto&) { pushKeyDown(KeyName::escape); }, {Key::character(virn::keyEscape)}},
+        {"arrows with repeat", [](auto&) {
+             pushKeyDown(KeyName::up); pushKeyDown(KeyName::down); pushKeyDown(KeyName::left);
+             pushKeyDown(KeyName::right); pushKeyDown(KeyName::right, false, true); },
+         {Key::extendedKey('H'), Key::extendedKey('P'), Key::extendedKey('K'), Key::extendedKey('M'), Key::extendedKey('M')}},
+        {"alt+F4 closes, F4 alone does nothing", [](auto&) { pushKeyDown(KeyName::f4); pushKeyDown(KeyName::f4, true); },
+         {Key::closeRequest()}},
+        {"quit", [](auto&) { pushQuit(); }, {Key::closeRequest()}},
+        {"close button: window close and quit are one request", [](auto& p) { pushWindowClose(p); pushQuit(); },
+         {Key::closeRequest()}},
+        {"alt+enter and F11 are used up, even the enter", [](auto&) {
+             pushKeyDown(KeyName::enter, true); pushKeyDown(KeyName::f11); pushKeyDown(KeyName::keypadEnter, true);
+             pushText("b"); },
+         {Key::character('b')}},
+    };
+    for (const Case& c : cases) {
+        c.push(*platform);
+        std::vector<Key> keys = drain();
+        EXPECT_EQ(keys, c.expected) << c.name << ": got " << describe(keys);
+    }
+}
+
+TEST_F(SdlWindow, FullScreenKeysToggle) {
+    ASSERT_FALSE(isFullscreen(*platform));
+    pushKeyDown(KeyName::f11);
+    drain();
+    EXPECT_TRUE(isFullscreen(*platform));
+    pushKeyDown(KeyName::enter, true);
+    drain();
+    EXPECT_FALSE(isFullscreen(*platform));
+}
+
+TEST_F(SdlWindow, SetModeResizesTheScreenAndRefusesNonsense) {
+    ASSERT_TRUE(platform->setMode(800, 600));
+    EXPECT_EQ(screen.width(), 800);
+    EXPECT_EQ(screen.height(), 600);
+    screen.locate(1, 1);
+    screen.print("after resize");
+    platform->present();
+    EXPECT_FALSE(platform->setMode(0, 600));
+    EXPECT_EQ(screen.width(), 800);
+    EXPECT_EQ(screen.row(1).substr(0, 12), "after resize");
+}
+
+TEST_F(SdlWindow, PresentsOnlyWhatChangedOrWasExposed) {
+    platform->present();
+    const long base = presentCount(*platform);
+    platform->present();
+    EXPECT_EQ(presentCount(*platform), base);
+    screen.pixels()[1000] = 4;  // painted straight into the array, as the ant step does
+    platform->present();
+    EXPECT_EQ(presentCount(*platform), base + 1);
+    pushWindowExposed(*platform);
+    platform->keyWaiting();
+    platform->present();
+    EXPECT_EQ(presentCount(*platform), base + 2);
+}
+
+TEST_F(SdlWindow, PauseEndsEarlyForAQueuedKeyAndKeepsIt) {
+    pushText("x");
+    const double start = platform->clock();
+    platform->pause(2.0);
+    EXPECT_LT(platform->clock() - start, 0.5);
+    EXPECT_EQ(platform->pollKey(), Key::character('x'));
+
+    const double quiet = platform->clock();
+    platform->pause(0.05);
+    EXPECT_GE(platform->clock() - quiet, 0.04);
+    EXPECT_TRUE(platform->pollKey().none());
+}
+
+TEST_F(SdlWindow, LongStepDelayLastsAboutHalfASecondAndStillTakesKeys) {
+    pushText("q");
+    const double start = platform->clock();
+    platform->stepDelay(2000000);
+    const double took = platform->clock() - start;
+    EXPECT_GT(took, 0.2);
+    EXPECT_LT(took, 2.0);
+    // The delay pumped the events, so the key is waiting for the very next poll.
+    EXPECT_EQ(platform->pollKey(), Key::character('q'));
+
+    const double none = platform->clock();
+    platform->stepDelay(0);
+    EXPECT_LT(platform->clock() - none, 0.01);
+}
+
+TEST_F(SdlWindow, PollingIsCheapAndStillPumpsEveryFrame) {
+    const int polls = 5'000'000;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < polls; ++i) platform->pollKey();
+    double perPoll = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / polls;
+    EXPECT_LT(perPoll, 200e-9) << "a poll costs " << perPoll * 1e9 << " ns";
+
+    // A tight poll loop alone must take in new events within a few frames.
+    pushText("z");
+    const double pushed = platform->clock();
+    Key k;
+    while (k.none() && platform->clock() - pushed < 1.0) k = platform->pollKey();
+    EXPECT_EQ(k, Key::character('z'));
+    EXPECT_LT(platform->clock() - pushed, 0.25);
+}
+
+TEST_F(SdlWindow, F12SavesTheScreenAndNeverReplacesAFile) {
+    fs::path folder = fs::temp_directory_path() / ("virn_shots_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    // Files already holding the names of this second and the next.
+    std::vector<fs::path> kept;
+    for (int ahead = 0; ahead < 2; ++ahead) {
+        std::time_t t = std::time(nullptr) + ahead;
+        std::tm local{};
+        localtime_r(&t, &local);
+        char name[40];
+        std::strftime(name, sizeof name, "virn-%Y%m%d-%H%M%S.png", &local);
+        std::ofstream(name) << "keep";
+        kept.push_back(folder / name);
+    }
+    screen.fillBox(10, 10, 20, 20, 12);
+    pushKeyDown(KeyName::f12);
+    pushKeyDown(KeyName::f12);
+    EXPECT_TRUE(drain().empty());
+    EXPECT_EQ(windowTitle(*platform).rfind("VIRN - saved virn-", 0), 0u) << windowTitle(*platform);
+
+    int pictures = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (std::find(kept.begin(), kept.end(), entry.path()) != kept.end()) continue;
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> pixels;
+        std::string error;
+        ASSERT_TRUE(virn::readIndexedPng(entry.path().string(), width, height, pixels, error)) << error;
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(pixels[15 * 640 + 15], 12);
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 2);
+    for (const fs::path& path : kept) {
+        std::ifstream in(path);
+        std::string text;
+        in >> text;
+        EXPECT_EQ(text, "keep") << path;
+    }
+    fs::current_path(previous);
+    fs::remove_all(folder);
+}
+
+TEST_F(SdlWindow, CallsAfterClosingTheDisplayAreHarmless) {
+    platform->closeDisplay();
+    EXPECT_TRUE(platform->pollKey().none());
+    EXPECT_FALSE(platform->keyWaiting());
+    platform->pause(0.01);
+    platform->present();
+    EXPECT_FALSE(platform->setMode(640, 480));
+    platform->closeDisplay();
+}
+
+TEST(SdlStart, NoVideoDriverGivesNoPlatformAndAReason) {
+    const char* saved = std::getenv("SDL_VIDEODRIVER");
+    std::string keep = saved ? saved : "";
+    ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    virn::Screen screen;
+    std::string error;
+    auto platform = virn::createSdlPlatform(screen, error);
+    if (saved) ::setenv("SDL_VIDEODRIVER", keep.c_str(), 1);
+    else ::unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(platform, nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
