@@ -53,29 +53,40 @@ PatternSection readPatternSection(ProgramState& state, LineReader& reader, std::
     return PatternSection::loaded;
 }
 
+PatternFile readPatternFile(ProgramState& state, std::string_view bytes) {
+    LineReader reader(bytes);
+    if (reader.next() != patternMagic) return PatternFile::bad;
+    int n = patternCountOf(reader.next());
+    if (n == 0) {
+        emptyPattern(state);
+        return PatternFile::invalid;
+    }
+    readEntries(state, reader, n);
+    return PatternFile::loaded;
+}
+
 Section patternLoadSection(Context& ctx) {
     std::string bytes;
     for (;;) {
         if (!loadWithDialogue(ctx, FileDialogue::loadPattern, bytes)) return Section::patternMenu;
-        LineReader reader(bytes);
-        if (reader.next() == patternMagic) {
-            ctx.screen.clear();
-            ctx.screen.locate(1, 1);
-            ctx.screen.printLine("*** VIRN ***");
-            drawArenaBorder(ctx.state, ctx.screen);
-            int n = patternCountOf(reader.next());
-            if (n == 0) {
-                showMessage(ctx.platform, "Invalid startentries");
-                emptyPattern(ctx.state);
-                return Section::patternMenu;
-            }
-            readEntries(ctx.state, reader, n);
-            recallStartPattern(ctx.state, ctx.screen);
-            return Section::rulePrompt;
+        PatternFile result = readPatternFile(ctx.state, bytes);
+        if (result == PatternFile::bad) {
+            // Not a pattern file: the pattern and the picture stay as they were.
+            clearMessageArea(ctx.screen);
+            showMessage(ctx.platform, "Bad pattern file");
+            continue;
         }
-        // Not a pattern file: the pattern and the picture stay as they were.
-        clearMessageArea(ctx.screen);
-        showMessage(ctx.platform, "Bad pattern file");
+        // A pattern file replaces the picture, ant trails included, whether or not its count holds.
+        ctx.screen.clear();
+        ctx.screen.locate(1, 1);
+        ctx.screen.printLine("*** VIRN ***");
+        drawArenaBorder(ctx.state, ctx.screen);
+        if (result == PatternFile::invalid) {
+            showMessage(ctx.platform, "Invalid startentries");
+            return Section::patternMenu;
+        }
+        recallStartPattern(ctx.state, ctx.screen);
+        return Section::rulePrompt;
     }
 }
 

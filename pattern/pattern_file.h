@@ -17,6 +17,13 @@ void writePatternLines(const ProgramState& state, SaveFile& file);
 // fraction rounded to the nearest whole count, halves to even); 0 for anything else.
 int patternCountOf(std::string_view line);
 
+enum class PatternFile { bad, invalid, loaded };
+
+// The reader of a pattern file's bytes. Bad (the first line is not exactly the magic): the pattern
+// is unchanged. Invalid (count outside 1..1000): the pattern is emptied. Loaded: patternCount and
+// the entries are set (missing lines read as empty); nothing is painted.
+PatternFile readPatternFile(ProgramState& state, std::string_view bytes);
+
 enum class PatternSection { absent, loaded, invalid };
 
 // The pattern section reader of the history reader. `line` is the line just read at the section's

@@ -232,6 +232,11 @@ TEST_F(PatternFileTest, HostileBytesAreReadWithoutHarm) {
             ASSERT_LE(s.state.patternCount, maxPatternEntries);
             recallStartPattern(s.state, s.screen);
         }
+        if (readPatternFile(s.state, bytes) == PatternFile::loaded) {
+            ASSERT_GE(s.state.patternCount, 1);
+            ASSERT_LE(s.state.patternCount, maxPatternEntries);
+            recallStartPattern(s.state, s.screen);
+        }
     }
 }
 
