@@ -138,10 +138,10 @@ bool SdlPlatform::setMode(int width, int height) {
     if (!texture) return false;
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = texture;
-    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
-        SDL_SetWindowSize(window_, width, height);
+    // In full screen this sets the size the window returns to when full screen ends.
+    SDL_SetWindowSize(window_, width, height);
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0)
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
     // Whole-number scaling, centred, black around the picture.
     SDL_RenderSetLogicalSize(renderer_, width, height);
     SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
