@@ -404,7 +404,7 @@ void SdlPlatform::stepDelay(std::int32_t units) {
     const Nanos end = now + Nanos(double(units) * delayUnitNanos);
     for (;;) {
         if (now >= deadline_) frame(now);
-        if (now >= end) return;
+        if (now >= end || pendingSignal != 0) return;  // a signal is raised at the next poll
         const Nanos remaining = end - now;
         if (remaining > sleepThresholdNanos) {
             Nanos wait = std::min(remaining - sleepThresholdNanos / 2, deadline_ - now);
