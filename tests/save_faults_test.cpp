@@ -1,0 +1,307 @@
+// Saves that fail at every step (open, write, fsync, close, rename, a full device) through the real
+// history and pattern save dialogues: the file already there stays byte for byte as it was, no
+// temporary file is left beside it, and the user is told.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "dialogue/sections.h"
+#include "history/text_file.h"
+#include "tests/support/session.h"
+
+namespace virn {
+namespace {
+
+using testing::Session;
+namespace fs = std::filesystem;
+
+enum class Op { open, write, fsync, close, rename };
+
+// The fault to inject: the `failAt`-th call of `op` fails with `error`. A partial write first
+// writes half of what it was given and reports that, then the call after it fails.
+struct Fault {
+    const char* name;
+    Op op;
+    int failAt;
+    int error;
+    bool partial = false;
+};
+
+Fault injected{};
+int calls[5] = {};
+bool partialDone = false;
+
+bool hit(Op op) { return op == injected.op && ++calls[int(op)] == injected.failAt; }
+
+int faultyOpen(const char* path, int flags, mode_t mode) {
+    if (hit(Op::open)) {
+        errno = injected.error;
+        return -1;
+    }
+    return systemFileOps().open(path, flags, mode);
+}
+
+ssize_t faultyWrite(int fd, const void* data, std::size_t size) {
+    if (partialDone) {
+        errno = injected.error;
+        return -1;
+    }
+    if (hit(Op::write)) {
+        if (injected.partial && size > 1) {
+            partialDone = true;
+            return systemFileOps().write(fd, data, size / 2);
+        }
+        errno = injected.error;
+        return -1;
+    }
+    return systemFileOps().write(fd, data, size);
+}
+
+int faultyFsync(int fd) {
+    if (hit(Op::fsync)) {
+        errno = injected.error;
+        return -1;
+    }
+    return systemFileOps().fsync(fd);
+}
+
+// A close that fails still releases the descriptor, as close(2) does on Linux.
+int faultyClose(int fd) {
+    int result = systemFileOps().close(fd);
+    if (hit(Op::close)) {
+        errno = injected.error;
+        return -1;
+    }
+    return result;
+}
+
+int faultyRename(const char* from, const char* to) {
+    if (hit(Op::rename)) {
+        errno = injected.error;
+        return -1;
+    }
+    return systemFileOps().rename(from, to);
+}
+
+void inject(const Fault& fault) {
+    injected = fault;
+    for (int& c : calls) c = 0;
+    partialDone = false;
+    FileOps& ops = fileOps();
+    ops = systemFileOps();
+    ops.open = faultyOpen;
+    ops.write = faultyWrite;
+    ops.fsync = faultyFsync;
+    ops.close = faultyClose;
+    ops.rename = faultyRename;
+}
+
+// The k-th call of each step of a save, in turn. The files saved are large enough for the
+// buffered writer to make several write calls, so the second write can fail too.
+const Fault faults[] = {
+    {"open refused", Op::open, 1, EACCES},
+    {"open on a full device", Op::open, 1, ENOSPC},
+    {"first write, device full", Op::write, 1, ENOSPC},
+    {"second write, I/O error", Op::write, 2, EIO},
+    {"short write, then device full", Op::write, 1, ENOSPC, true},
+    {"second write short, then device full", Op::write, 2, ENOSPC, true},
+    {"fsync, I/O error", Op::fsync, 1, EIO},
+    {"fsync, device full", Op::fsync, 1, ENOSPC},
+    {"close, I/O error", Op::close, 1, EIO},
+    {"rename across devices", Op::rename, 1, EXDEV},
+    {"rename refused", Op::rename, 1, EACCES},
+};
+
+enum class Kind { history, pattern };
+
+struct KindTexts {
+    const char* fileName;
+    Section start;
+    Section afterGivingUp;  // where the empty name leads
+    const char* failureMessage;
+};
+
+KindTexts textsOf(Kind kind) {
+    if (kind == Kind::history)
+        return {"runs.vrn", Section::historySave, Section::historyMenu, "Can't open save file, try again"};
+    return {"shape.ptn", Section::patternSave, Section::patternMenu, "Can't save to shape.ptn"};
+}
+
+constexpr const char* oldBytes = "the file saved before\r\nwith two lines\r\n";
+
+class SaveFaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/virn-save-faults-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        previous = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        fileOps() = systemFileOps();
+        fs::current_path(previous);
+        if (mounted) ::umount2(mountPoint.c_str(), MNT_DETACH);
+        fs::remove_all(dir);
+    }
+
+    // A history of 60 runs with 200 ants each and a pattern of 1000 entries: each file is some
+    // hundred kilobytes, several write calls.
+    static void fill(Session& s) {
+        ProgramState& st = s.state;
+        st.historyCount = 60;
+        for (int k = 1; k <= st.historyCount; ++k) {
+            HistoryEntry& e = st.historyLog.entries[std::size_t(k)];
+            e.ruleSetText = "LLRRFB:LR";
+            e.antCount = maxAnts;
+            e.colourShift = k % 15;
+            e.iterations = 1000 + k;
+            for (int i = 1; i <= maxAnts; ++i) st.historyLog.antStart(k, i) = {100 + i, 50 + k, i % 4};
+        }
+        st.patternCount = maxPatternEntries;
+        for (int k = 1; k <= maxPatternEntries; ++k)
+            st.startPattern.patternEntries[std::size_t(k)] =
+                "F 10 10 300 300 " + std::to_string(k % 16) + std::string(120, ' ');
+    }
+
+    static std::string readFile(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void writeFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    // A fresh empty folder to work in, so that every case sees only its own files.
+    std::string freshFolder() {
+        std::string folder = dir + "/case" + std::to_string(++folders);
+        fs::create_directory(folder);
+        fs::current_path(folder);
+        return folder;
+    }
+    static std::set<std::string> listing(const std::string& folder) {
+        std::set<std::string> names;
+        for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
+        return names;
+    }
+
+    // Saves over the existing file (answering the overwrite question) while `fault` is injected,
+    // then gives up with an empty name. `seen` tells whether the failure message was shown.
+    Section saveOnce(Session& s, Kind kind, bool& seen) {
+        KindTexts t = textsOf(kind);
+        s.platform.type(t.fileName).type("y");
+        s.platform.waitUntil([&s, &seen, message = std::string(t.failureMessage)] {
+            seen = s.screen.row(1).find(message) != std::string::npos;
+            return true;
+        });
+        s.platform.type("");
+        return s.run(t.start);
+    }
+
+    std::string dir;
+    fs::path previous;
+    std::string mountPoint;
+    bool mounted = false;
+    int folders = 0;
+};
+
+TEST_F(SaveFaultsTest, EveryFailingStepKeepsTheOldFileAndTellsTheUser) {
+    int tried = 0, intact = 0;
+    for (Kind kind : {Kind::history, Kind::pattern}) {
+        KindTexts t = textsOf(kind);
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(std::string(t.fileName) + ": " + fault.name);
+            std::string folder = freshFolder();
+            Session s;
+            fill(s);
+            writeFile(t.fileName, oldBytes);
+            inject(fault);
+            bool seen = false;
+            Section stoppedIn = saveOnce(s, kind, seen);
+            fileOps() = systemFileOps();
+            ++tried;
+            EXPECT_EQ(calls[int(fault.op)], fault.failAt) << "the step was not reached";
+            EXPECT_TRUE(seen) << "row 1: " << s.screen.row(1);
+            EXPECT_EQ(stoppedIn, t.afterGivingUp);
+            EXPECT_EQ(listing(folder), std::set<std::string>{t.fileName}) << "a temporary file was left";
+            bool same = readFile(t.fileName) == oldBytes;
+            EXPECT_TRUE(same);
+            intact += same;
+        }
+    }
+    std::cout << "fault-injected saves: " << tried << ", old file intact in " << intact << "\n";
+}
+
+TEST_F(SaveFaultsTest, WithoutFaultsTheSameSavesReplaceTheFile) {
+    for (Kind kind : {Kind::history, Kind::pattern}) {
+        KindTexts t = textsOf(kind);
+        SCOPED_TRACE(t.fileName);
+        std::string folder = freshFolder();
+        Session s;
+        fill(s);
+        writeFile(t.fileName, oldBytes);
+        s.platform.type(t.fileName).type("y");
+        s.run(t.start);
+        std::string bytes = readFile(t.fileName);
+        EXPECT_GT(bytes.size(), std::size_t(100000));
+        EXPECT_EQ(bytes.compare(0, 4, "VIRN"), 0);
+        EXPECT_EQ(listing(folder), std::set<std::string>{t.fileName});
+    }
+}
+
+TEST_F(SaveFaultsTest, AfterAFailedSaveTheNextAttemptSucceeds) {
+    Session s;
+    fill(s);
+    writeFile("runs.vrn", oldBytes);
+    inject({"fsync", Op::fsync, 1, EIO});
+    s.platform.type("runs").type("y");
+    s.platform.waitUntil([] {
+        fileOps() = systemFileOps();  // the device has recovered
+        return true;
+    });
+    s.platform.type("runs").type("y");
+    EXPECT_EQ(s.run(Section::historySave), Section::historyMenu);
+    EXPECT_EQ(readFile("runs.vrn").compare(0, 12, "VIRN HIST V1"), 0);
+    EXPECT_EQ(listing(dir), std::set<std::string>{"runs.vrn"});
+}
+
+// A real full device: a small tmpfs filled almost to the brim, then a pattern far bigger than the
+// room left. Needs the right to mount; skipped without it.
+TEST_F(SaveFaultsTest, AFullDeviceFailsCleanly) {
+    mountPoint = dir + "/small";
+    fs::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    mounted = true;
+    fs::current_path(mountPoint);
+    writeFile("shape.ptn", oldBytes);
+    {
+        // Fill what is left, so that the first data block of the save cannot be written.
+        int fd = ::open("filler", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {}
+        ::close(fd);
+    }
+    Session s;
+    fill(s);
+    bool seen = false;
+    EXPECT_EQ(saveOnce(s, Kind::pattern, seen), Section::patternMenu);
+    EXPECT_TRUE(seen) << "row 1: " << s.screen.row(1);
+    EXPECT_EQ(readFile("shape.ptn"), oldBytes);
+    EXPECT_EQ(listing(mountPoint), (std::set<std::string>{"filler", "shape.ptn"}));
+    fs::current_path(dir);
+}
+
+}  // namespace
+}  // namespace virn
