@@ -2,6 +2,8 @@
 // (resume point 1) and the paused replay (resume point 2).
 #include "history/replay.h"
 
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "core/ant_step.h"
@@ -69,6 +71,30 @@ void beginEntry(ProgramState& s, Screen& screen, int h) {
         screen.setPixel(ant.x, ant.y, 0);
     }
 }
+
+// The iteration number field of the status line. Painting a character costs far more than an
+// iteration, so only the characters that differ from those last shown are painted again.
+struct CounterField {
+    char shown[24] = {};
+    int length = 0;  // 0: the field's contents are not known
+
+    void show(Screen& screen, int column, std::int32_t value) {
+        char text[24];
+        text[0] = value < 0 ? '-' : ' ';
+        std::uint32_t magnitude = value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
+        char* end = std::to_chars(text + 1, text + sizeof text - 1, magnitude).ptr;
+        *end++ = ' ';
+        int n = int(end - text);
+        int from = 0;
+        if (n == length)
+            while (from < n && text[from] == shown[from]) ++from;
+        if (from == n) return;
+        screen.locate(2, column + from);
+        screen.print(std::string_view(text + from, std::size_t(n - from)));
+        std::memcpy(shown, text, std::size_t(n));
+        length = n;
+    }
+};
 
 // F halves the delay, S doubles it (from 0 to 1), capped; the refresh follows the threshold.
 void speedKey(ProgramState& s, char key) {
@@ -154,16 +180,15 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
     if (progress)
         for (int k = 1; k < s.replayEntry; ++k) before += s.historyLog.entries[std::size_t(k)].iterations;
     const int column = 63;
+    CounterField counter;  // row 2 may have been written over while the replay was away
     for (;;) {
         reportProgress(s, progress, before);
         while (s.replayIteration < s.replayTarget) {
             ++s.replayIteration;
             // The counter the status line shows wraps as the run loop's does.
             if (++s.iterations == iterationWrap) s.iterations = 1;
-            if (s.slowRefresh == 1 || s.iterations % fastRefreshInterval == 0) {
-                screen.locate(2, column + s.statusOffset);
-                screen.printInt(s.iterations);
-            }
+            if (s.slowRefresh == 1 || s.iterations % fastRefreshInterval == 0)
+                counter.show(screen, column + s.statusOffset, s.iterations);
             antStep(s, screen, platform);
             if (s.cleanserInterval != 0 && s.iterations % s.cleanserInterval == 0) cleanserPass(s, screen);
             if (keys && (s.fastReplay == 0 || s.iterations % fastRefreshInterval == 0)) {
@@ -176,6 +201,7 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
         if (s.replayEntry >= s.historyCount) return ReplayStop::finished;
         before += s.replayTarget;
         beginEntry(s, screen, s.replayEntry + 1);
+        counter.length = 0;
     }
 }
 

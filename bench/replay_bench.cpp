@@ -1,0 +1,114 @@
+// Benchmarks of the history: a fast replay's ant steps per second against the bare ant step under
+// the same conditions, and parsing a full history file (2000 entries of 200 ants).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "core/ant_step.h"
+#include "core/rule_set.h"
+#include "history/history_file.h"
+#include "history/replay.h"
+#include "screen/headless_platform.h"
+#include "screen/screen_setup.h"
+
+namespace virn {
+namespace {
+
+struct Bench {
+    std::unique_ptr<ProgramState> owner = std::make_unique<ProgramState>();
+    ProgramState& state = *owner;
+    Screen screen;
+    HeadlessPlatform platform{screen};
+    Bench() {
+        initialiseProgramState(state);
+        setUpScreen(state, platform, 19);
+    }
+};
+
+constexpr std::int64_t replayIterations = 200000;
+
+// One entry of `ants` ants spread over the arena, rule LLRR.
+void recordEntry(ProgramState& s, int ants) {
+    s.historyCount = 1;
+    s.historyLog.entries[1] = HistoryEntry{"LLRR", ants, 0, replayIterations};
+    for (int i = 1; i <= ants; ++i) s.historyLog.antStart(1, i) = AntStart{100 + (i * 37) % 600, 100 + (i * 53) % 400, i % 4};
+}
+
+void BM_FastReplay(benchmark::State& st) {
+    Bench b;
+    int ants = int(st.range(0));
+    recordEntry(b.state, ants);
+    for (auto _ : st) {
+        b.state.fastReplay = 1;
+        replayWholeHistory(b.state, b.screen, b.platform);
+        benchmark::DoNotOptimize(b.screen.pixels());
+    }
+    st.counters["ant_steps/s"] =
+        benchmark::Counter(double(replayIterations) * ants * double(st.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FastReplay)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The same iterations as a bare loop of ant steps: the ceiling of the replay.
+void BM_BareAntStepLoop(benchmark::State& st) {
+    Bench b;
+    int ants = int(st.range(0));
+    recordEntry(b.state, ants);
+    ProgramState& s = b.state;
+    s.stepDelay = 0;
+    s.ruleSetText = "LLRR";
+    splitRuleSet(s, s.ruleSetText);
+    s.antCount = ants;
+    for (auto _ : st) {
+        b.screen.clear();
+        for (int i = 1; i <= ants; ++i) {
+            const AntStart& a = s.historyLog.antStart(1, i);
+            s.antTable.ants[std::size_t(i)] = Ant{a.x, a.y, a.heading};
+        }
+        for (std::int64_t it = 0; it < replayIterations; ++it) antStep(s, b.screen, b.platform);
+        benchmark::DoNotOptimize(b.screen.pixels());
+    }
+    st.counters["ant_steps/s"] =
+        benchmark::Counter(double(replayIterations) * ants * double(st.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareAntStepLoop)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The bytes of a full history file: 2000 entries of 200 ants, as the writer saves them.
+const std::string& fullHistoryFile() {
+    static const std::string bytes = [] {
+        Bench b;
+        ProgramState& s = b.state;
+        s.historyCount = maxHistoryEntries;
+        for (int k = 1; k <= maxHistoryEntries; ++k) {
+            s.historyLog.entries[std::size_t(k)] = HistoryEntry{"LRRL:FFLR:BRL", maxAnts, k % 15, 1000000 + k};
+            for (int i = 1; i <= maxAnts; ++i) s.historyLog.antStart(k, i) = AntStart{6 + i * 3, 36 + k % 500, i % 4};
+        }
+        std::string path = "/tmp/virn_bench_full_" + std::to_string(::getpid()) + ".vrn";
+        SaveFile file;
+        std::string read;
+        if (file.open(path)) {
+            writeHistoryFile(s, file);
+            if (file.commit()) readWholeFile(path, read);
+        }
+        std::remove(path.c_str());
+        return read;
+    }();
+    return bytes;
+}
+
+void BM_ParseFullHistoryFile(benchmark::State& st) {
+    Bench b;
+    const std::string& bytes = fullHistoryFile();
+    for (auto _ : st) {
+        const char* message = readHistoryFile(b.state, bytes);
+        if (message != nullptr) st.SkipWithError(message);
+        benchmark::DoNotOptimize(b.state.historyCount);
+    }
+    st.counters["MB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_ParseFullHistoryFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace virn
