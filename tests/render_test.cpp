@@ -1,0 +1,121 @@
+// virn-render: the picture it writes equals the program's after loading the same file, and it
+// fails cleanly on a bad file or an unwritable picture.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "dialogue/sections.h"
+#include "history/history_file.h"
+#include "screen/png_writer.h"
+#include "tests/support/session.h"
+
+namespace virn {
+namespace {
+
+using testing::Session;
+
+std::string renderer() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "virn-render").string();
+}
+
+struct Outcome {
+    int status;
+    std::string output;  // standard output and standard error together
+};
+
+Outcome runRenderer(const std::string& arguments) {
+    std::string command = renderer() + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    Outcome out{-1, {}};
+    if (!pipe) return out;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.output.append(buffer, got);
+    int status = pclose(pipe);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/vrXXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    void writeFile(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string dir;
+};
+
+// Three runs in mode 18 over a start pattern, with the cleanser on.
+const char* threeRuns =
+    "VIRN HIST V1C\r\n 900 \r\n 640\r\n 480\r\n 18\r\n"
+    "VIRN PATTERN V1\r\n 2\r\nF 100 100 140 130 3\r\nL 300 60 320 400 9\r\n"
+    " 3\r\n"
+    "RL\r\n 2 \r\n 0 \r\n 3000 \r\n 320 250 \r\n 250 \r\n 0 \r\n 110 \r\n 110 \r\n 1 \r\n"
+    "LLRR:RLR\r\n 3 \r\n 4 \r\n 2500 \r\n 200 \r\n 300 \r\n 2 \r\n 500 \r\n 200 \r\n 3 \r\n 310 \r\n 200 \r\n 1 \r\n"
+    "FRL\r\n 1 \r\n 15 \r\n 777 \r\n 400 \r\n 400 \r\n 0 \r\n";
+
+TEST_F(RenderTest, PictureEqualsTheProgramsAfterTheLoad) {
+    writeFile("runs.vrn", threeRuns);
+    Outcome out = runRenderer(path("runs.vrn") + " -o " + path("out.png"));
+    ASSERT_EQ(out.status, 0) << out.output;
+
+    Session s;
+    s.platform.type(path("runs.vrn"));
+    ASSERT_EQ(runSection(s.ctx, Section::historyLoad), Section::replayStart);
+    s.platform.waitPolls(1000000);
+    ASSERT_EQ(runSection(s.ctx, Section::replayStart), Section::historyMenu);
+
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    std::string error;
+    ASSERT_TRUE(readIndexedPng(path("out.png"), width, height, pixels, error)) << error;
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    ASSERT_EQ(pixels.size(), std::size_t(640 * 480));
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), s.screen.pixels()));
+    int trail = 0;  // the runs left trails: the picture is more than a border
+    for (int y = 36; y < 474; ++y)
+        for (int x = 6; x < 634; ++x) trail += s.screen.pixel(x, y) != 0;
+    EXPECT_GT(trail, 100);
+}
+
+TEST_F(RenderTest, FailuresReportAndLeaveNoPicture) {
+    writeFile("bad.vrn", "VIRN HIST V1\r\n 640\r\n 480\r\n 20\r\n");
+    writeFile("good.vrn", threeRuns);
+    const struct {
+        const char* name;
+        std::string arguments;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"bad file", path("bad.vrn") + " -o " + path("out.png"), 1, "Invalid screen mode"},
+        {"missing file", path("none.vrn") + " -o " + path("out.png"), 1, "cannot be read"},
+        {"unwritable picture", path("good.vrn") + " -o " + path("no/such/out.png"), 1, "out.png"},
+        {"no output named", path("good.vrn"), 2, "Usage: virn-render FILE.vrn -o OUT.png"},
+        {"help", "--help", 0, "Usage: virn-render FILE.vrn -o OUT.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome out = runRenderer(c.arguments);
+        EXPECT_EQ(out.status, c.status);
+        EXPECT_NE(out.output.find(c.said), std::string::npos) << out.output;
+        EXPECT_FALSE(std::filesystem::exists(path("out.png")));
+    }
+    // Nothing but the two input files is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+}
+
+}  // namespace
+}  // namespace virn
