@@ -3,14 +3,8 @@
 
 namespace virn {
 
-Section introSection(Context&) { return Section::end; }
-Section rerunSection(Context&) { return Section::intro; }
-Section newFieldSection(Context&) { return Section::rulePrompt; }
 Section rulePromptSection(Context&) { return Section::end; }
 Section pausedMenuSection(Context&) { return Section::end; }
 Section optionsMenuSection(Context&) { return Section::rulePrompt; }
-Section exitConfirmSection(Context&) { return Section::end; }
-Section errorScreenSection(Context&) { return Section::end; }
-Section sectionFor(RecoveryPoint) { return Section::end; }
 
 }  // namespace virn
