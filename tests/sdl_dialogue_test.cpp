@@ -1,0 +1,95 @@
+// The program on the real window code: the same key script given to the SDL window (as pushed
+// events under SDL's dummy driver) and to the headless platform leaves the same screen.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "dialogue/driver.h"
+#include "screen/headless_platform.h"
+#include "screen/sdl_platform.h"
+
+using namespace virn;
+
+namespace {
+
+struct Script {
+    const char* name;
+    const char* firstKey;  // typed on the intro
+    int width, height;     // the screen size it leaves
+    const char* shown;     // a text on the intro after the key
+};
+
+// Ends a window session that hangs: after the time limit it keeps asking to close.
+class Watchdog {
+public:
+    Watchdog() : thread_([this] {
+        auto start = std::chrono::steady_clock::now();
+        while (!done_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
+                fired_ = true;
+                sdltest::pushQuit();
+            }
+        }
+    }) {}
+    ~Watchdog() { stop(); }
+    void stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    bool fired() const { return fired_; }
+
+private:
+    std::atomic<bool> done_{false}, fired_{false};
+    std::thread thread_;
+};
+
+bool rowsContain(const Screen& screen, const std::string& text) {
+    for (int r = 1; r <= screen.textRows(); ++r)
+        if (screen.row(r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(SdlDialogue, WindowSessionLeavesTheSameScreenAsTheHeadlessOne) {
+    const Script scripts[] = {
+        {"R changes the rule number mode", "r", 800, 600, "(currently rule 235 = RRRLRLRR)"},
+        {"S switches to 640 x 480 through the window", "s", 640, 480, "(currently set to 640 by 480)"},
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.name);
+        auto headlessState = std::make_unique<ProgramState>();
+        Screen headlessScreen;
+        HeadlessPlatform headless(headlessScreen);
+        headless.keys(script.firstKey).closeRequest().key('y');
+        Context headlessCtx{*headlessState, headlessScreen, headless};
+        ASSERT_EQ(runProgram(headlessCtx), 0);
+
+        auto state = std::make_unique<ProgramState>();
+        Screen screen;
+        std::string error;
+        auto window = createSdlPlatform(screen, error);
+        if (!window) GTEST_SKIP() << "no SDL video driver: " << error;
+        sdltest::pushText(script.firstKey);
+        sdltest::pushQuit();
+        sdltest::pushText("y");
+        Context ctx{*state, screen, *window};
+        Watchdog watchdog;
+        EXPECT_EQ(runProgram(ctx), 0);
+        watchdog.stop();
+        EXPECT_FALSE(watchdog.fired()) << "the window session did not end on its script";
+
+        EXPECT_EQ(screen.width(), script.width);
+        EXPECT_EQ(screen.height(), script.height);
+        EXPECT_TRUE(rowsContain(screen, script.shown));
+        EXPECT_TRUE(rowsContain(screen, "Are you sure you want to exit the program?"));
+        ASSERT_EQ(screen.textRows(), headlessScreen.textRows());
+        for (int r = 1; r <= screen.textRows(); ++r) EXPECT_EQ(screen.row(r), headlessScreen.row(r)) << "row " << r;
+        EXPECT_EQ(state->screenMode, headlessState->screenMode);
+        EXPECT_EQ(state->ruleNumberMode, headlessState->ruleNumberMode);
+    }
+}
+
+}  // namespace
