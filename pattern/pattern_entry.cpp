@@ -19,7 +19,11 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // floating-point rounding mode).
 int whole(double value) { return int(std::nearbyint(value)); }
 
-bool strictlyBetween(double value, int low, int high) { return value > low && value < high; }
+// Strictly inside before rounding, and still inside after it, so that an edited entry such as
+// P 5.4 100 3 never paints the border line.
+bool strictlyBetween(double value, int low, int high) {
+    return value > low && value < high && whole(value) > low && whole(value) < high;
+}
 
 }  // namespace
 

@@ -72,6 +72,7 @@ TEST(PatternEntryTest, ChecksDecideWhatIsDrawn) {
         {"p 100 200 3", false},  {" P 100 200 3", false}, {"", false}, {"X 100 200 3", false},
         {"P 1e400 200 3", false}, {"P 100 200 1e400", false}, {"P -1e400 200 3", false},
         {"P 100.5 200.5 2.5", true},
+        {"P 5.4 200 3", false}, {"P 5.6 200 3", true}, {"P 100 593.6 3", false},  // rounded onto the border
         {"P 100 200 14.6", true}, {"P 100 200 15.4", false}, {"P 100 200 -0.4", false},  // compared as read
     };
     for (const Case& c : cases) {
