@@ -57,7 +57,9 @@ void beginEntry(ProgramState& s, Screen& screen, int h) {
     s.statusOffset = std::max(s.statusOffset, int(s.ruleSetText.size()) - 16);
     s.antCount = entry.antCount;
     s.colourShift = entry.colourShift;
-    s.replayTarget = entry.iterations;
+    // Every entry was recorded or checked by the reader; one whose rules do not split is skipped
+    // rather than stepped without rules.
+    s.replayTarget = s.ruleTable.ruleCount >= 1 ? entry.iterations : 0;
     s.replayIteration = 0;
     s.iterations = 0;
     showEntryStatus(s, screen);
