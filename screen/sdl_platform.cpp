@@ -453,6 +453,17 @@ std::unique_ptr<Platform> createSdlPlatform(Screen& screen, std::string& error) 
         SDL_Quit();
         return nullptr;
     }
+    // Without a display SDL falls back to a driver that shows nothing; the program would then
+    // wait for keys no one can give. Those drivers are used only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                                      std::strcmp(driver, "evdev") == 0);
+    if (invisible && (!requested || !*requested)) {
+        error = "no display was found (only the invisible \"" + std::string(driver) + "\" video driver)";
+        SDL_Quit();
+        return nullptr;
+    }
     return std::make_unique<SdlPlatform>(screen);
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "screen/png_writer.h"
 #include "screen/sdl_platform.h"
@@ -231,6 +232,35 @@ TEST_F(SdlWindow, CallsAfterClosingTheDisplayAreHarmless) {
     platform->present();
     EXPECT_FALSE(platform->setMode(640, 480));
     platform->closeDisplay();
+}
+
+// Restores the environment variables a test changes.
+struct SavedEnvironment {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    explicit SavedEnvironment(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~SavedEnvironment() {
+        for (auto& [name, value] : saved) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+};
+
+TEST(SdlStart, NoDisplayGivesNoPlatformInsteadOfAnInvisibleWindow) {
+    SavedEnvironment keep{"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    if (fs::exists("/dev/dri")) GTEST_SKIP() << "a console display may be usable here";
+    virn::Screen screen;
+    std::string error;
+    EXPECT_EQ(virn::createSdlPlatform(screen, error), nullptr);
+    EXPECT_NE(error.find("display"), std::string::npos) << error;
 }
 
 TEST(SdlStart, NoVideoDriverGivesNoPlatformAndAReason) {
