@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace virn {
 
@@ -71,15 +72,26 @@ void Screen::locate(int row, int column) {
     column_ = std::clamp(column, 1, std::max(textColumns(), 1));
 }
 
+namespace {
+
+// Each glyph row expanded to its eight pixel values, so that a cell is painted with 16 copies.
+struct ExpandedGlyphs {
+    std::uint8_t rows[256][16][8];
+    ExpandedGlyphs() {
+        for (int ch = 0; ch < 256; ++ch)
+            for (int gy = 0; gy < 16; ++gy)
+                for (int gx = 0; gx < 8; ++gx) rows[ch][gy][gx] = (glyphTable[ch][gy] & (0x80 >> gx)) ? 15 : 0;
+    }
+};
+const ExpandedGlyphs expandedGlyphs;
+
+}  // namespace
+
 void Screen::paintCell(int r, int column, char ch) {
     cells_[std::size_t(r - 1) * textColumns() + (column - 1)] = ch;
-    const std::uint8_t* g = glyph(static_cast<unsigned char>(ch));
-    int x0 = (column - 1) * cellWidth, y0 = (r - 1) * cellHeight;
-    for (int gy = 0; gy < cellHeight; ++gy) {
-        std::uint8_t* out = &pixels_[std::size_t(y0 + gy) * width_ + x0];
-        std::uint8_t bits = g[gy];
-        for (int gx = 0; gx < cellWidth; ++gx) out[gx] = (bits & (0x80 >> gx)) ? 15 : 0;
-    }
+    const auto& rows = expandedGlyphs.rows[static_cast<unsigned char>(ch)];
+    std::uint8_t* out = pixels_.data() + std::size_t((r - 1) * cellHeight) * width_ + (column - 1) * cellWidth;
+    for (int gy = 0; gy < cellHeight; ++gy, out += width_) std::memcpy(out, rows[gy], cellWidth);
 }
 
 void Screen::newLine() {
