@@ -1,6 +1,9 @@
 // The ant step: one iteration moves every ant of the run once over the pixel field.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/program_state.h"
 #include "screen/platform.h"
 
@@ -14,5 +17,114 @@ void antStep(ProgramState& state, Screen& screen, Platform& platform);
 // The colour a state is painted in under a colour shift, and the state a colour reads as.
 int stateColour(int state, int colourShift);
 int colourState(int colour, int colourShift);
+
+// The same step, inline, for loops that call it once per pass (the run loop): the pass then costs
+// little more than the step itself.
+inline void antStepInline(ProgramState& state, Screen& screen, Platform& platform);
+
+namespace antstep {
+
+// Heading change of a move letter; anything that is not L, R or B goes straight on.
+constexpr int turnOf(char letter) {
+    switch (letter) {
+        case 'L': return 3;  // a quarter turn left is three quarter turns right
+        case 'R': return 1;
+        case 'B': return 2;
+        default: return 0;
+    }
+}
+
+constexpr int shiftedColour(int state, int shift) {
+    if (state <= 0) return 0;
+    int colour = state + shift;
+    return colour > 15 ? 1 : colour;
+}
+
+constexpr int unshiftedState(int colour, int shift) {
+    if (colour <= 0) return 0;  // -1, a pixel outside the screen, reads as empty too
+    int state = colour - shift;
+    return state < 1 ? 15 : state;
+}
+
+// Lookup tables that keep the in-arena path free of unpredictable branches: the state a colour
+// reads as and the colour a state is painted in, for every colour shift, and the turn of a letter.
+struct StepTables {
+    std::uint8_t stateOf[16][256] = {};
+    std::uint8_t colourOf[16][16] = {};
+    std::uint8_t turn[256] = {};
+};
+
+constexpr StepTables buildTables() {
+    StepTables t;
+    for (int shift = 0; shift < 16; ++shift) {
+        for (int colour = 0; colour < 256; ++colour) t.stateOf[shift][colour] = std::uint8_t(unshiftedState(colour, shift));
+        for (int state = 0; state < 16; ++state) t.colourOf[shift][state] = std::uint8_t(shiftedColour(state, shift));
+    }
+    for (int letter = 0; letter < 256; ++letter) t.turn[letter] = std::uint8_t(turnOf(char(letter)));
+    return t;
+}
+
+inline constexpr StepTables tables = buildTables();
+
+// One ant by the letter of the algorithm, for ants that an edited file put outside the arena and
+// for colour shifts beyond the tables. Returns 1 when the ant wrapped.
+int strayStep(Ant& ant, const char* rule, int states, int shift, const Arena& a, Screen& screen);
+
+}  // namespace antstep
+
+[[gnu::always_inline]] inline void antStepInline(ProgramState& state, Screen& screen, Platform& platform) {
+    using namespace antstep;
+    state.wallHit = 0;
+    const RuleTable& table = state.ruleTable;
+    const int ruleCount = std::min<int>(table.ruleCount, int(table.rules.size()) - 1);
+    if (ruleCount < 1) return;
+    const int antCount = std::min<int>(state.antCount, int(state.antTable.ants.size()) - 1);
+    const int shift = state.colourShift;
+    const Arena a = state.arena;
+    const int width = screen.width();
+    // The fast path needs the whole arena on the screen and a shift the tables cover.
+    const bool tablesFit = shift >= 0 && shift < 16 && a.left >= 0 && a.top >= 0 && a.right < width &&
+                           a.bottom < screen.height();
+    const std::uint8_t* const stateOf = tables.stateOf[tablesFit ? shift : 0];
+    const std::uint8_t* const colourOf = tables.colourOf[tablesFit ? shift : 0];
+    std::uint8_t* const pixels = screen.pixels();
+    const std::int32_t delay = state.stepDelay;
+    int wallHit = 0;
+    int r = 1;
+    Ant* const ants = state.antTable.ants.data();
+    for (int i = 1; i <= antCount; ++i) {
+        Ant& self = ants[i];
+        const std::string& rule = table.rules[std::size_t(r)];
+        // The count of states is the rule's length, which also keeps the letter inside the rule.
+        const int states = std::min<int>(table.stateCounts[std::size_t(r)], int(rule.size()));
+        r = r == ruleCount ? 1 : r + 1;
+        const int x = self.x, y = self.y;
+        if (tablesFit && states > 0 && x > a.left && x < a.right && y > a.top && y < a.bottom) [[likely]] {
+            std::uint8_t* cell = pixels + std::size_t(y) * std::size_t(width) + std::size_t(x);
+            int c = stateOf[*cell];
+            c = c >= states ? 0 : c;  // a state this rule does not have counts as empty
+            const auto letter = static_cast<unsigned char>(rule[std::size_t(c)]);
+            c = c + 1 >= states ? 0 : c + 1;
+            *cell = colourOf[c];
+            const int h = (self.heading + tables.turn[letter]) & 3;
+            // Steps by heading without a table: x moves for odd headings (1 right, 3 left), y for even.
+            int nx = x + (h & 1) * (2 - h), ny = y + (1 - (h & 1)) * (h - 1);
+            // Only the axis moved along can leave the interior; each test is a plain select.
+            const bool wrapLeft = nx <= a.left, wrapRight = nx >= a.right;
+            const bool wrapTop = ny <= a.top, wrapBottom = ny >= a.bottom;
+            nx = wrapLeft ? a.right - 1 : nx;
+            nx = wrapRight ? a.left + 1 : nx;
+            ny = wrapTop ? a.bottom - 1 : ny;
+            ny = wrapBottom ? a.top + 1 : ny;
+            wallHit |= int(wrapLeft | wrapRight | wrapTop | wrapBottom);
+            self = Ant{nx, ny, h};
+        } else {
+            wallHit |= strayStep(self, rule.data(), states, shift, a, screen);
+        }
+        if (delay > 0) platform.stepDelay(delay);
+    }
+    state.wallHit = wallHit;
+    screen.touch();
+}
 
 }  // namespace virn

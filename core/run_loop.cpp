@@ -17,12 +17,10 @@ namespace {
 constexpr int numberColumn = 63;  // where "Iterations:" at column 52 leaves the cursor
 constexpr int overflowColumn = 75;
 
-// Prints a 32-bit field as sign place, digits and one blank, from a stack buffer: the loop may
-// print on every pass and must not allocate.
-void printCounter(Screen& screen, std::int32_t value) {
-    char buffer[16];
-    char* end = buffer + sizeof buffer;
-    char* p = end;
+// The text of a 32-bit field: sign place, digits and one blank, written into a stack buffer
+// (the loop may print on every pass and must not allocate). Returns the start in `buffer`.
+char* counterText(char (&buffer)[16], std::int32_t value) {
+    char* p = buffer + sizeof buffer;
     *--p = ' ';
     std::uint32_t magnitude = value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
     do {
@@ -30,7 +28,26 @@ void printCounter(Screen& screen, std::int32_t value) {
         magnitude /= 10;
     } while (magnitude != 0);
     *--p = value < 0 ? '-' : ' ';
-    screen.print(std::string_view(p, std::size_t(end - p)));
+    return p;
+}
+
+void printCounter(Screen& screen, std::int32_t value) {
+    char buffer[16];
+    const char* p = counterText(buffer, value);
+    screen.print(std::string_view(p, std::size_t(buffer + sizeof buffer - p)));
+}
+
+// Prints the counter at the given cell, painting only the characters that differ from those shown:
+// painting a glyph costs far more than comparing it, and most digits stay as they were.
+void refreshCounter(Screen& screen, int column, std::int32_t value) {
+    char buffer[16];
+    const char* p = counterText(buffer, value);
+    const char* end = buffer + sizeof buffer;
+    for (int c = column; p < end; ++p, ++c) {
+        if (screen.characterAt(2, c) == *p) continue;
+        screen.locate(2, c);
+        screen.print(std::string_view(p, 1));
+    }
 }
 
 void drawStatus(const ProgramState& s, Screen& screen) {
@@ -63,10 +80,8 @@ void refreshStatus(const ProgramState& s, Screen& screen) {
         screen.locate(2, off + overflowColumn);
         screen.printLine("OF");
     }
-    if (s.slowRefresh == 1 || s.iterations % fastRefreshInterval == 0) {
-        screen.locate(2, off + numberColumn);
-        printCounter(screen, s.iterations);
-    }
+    if (s.slowRefresh == 1 || s.iterations % fastRefreshInterval == 0)
+        refreshCounter(screen, off + numberColumn, s.iterations);
 }
 
 // F halves the delay (halves to even), S doubles it from at least 1 up to the cap.
@@ -93,7 +108,7 @@ Section runLoopSection(Context& ctx) {
     drawStatus(s, screen);
     s.slowRefresh = s.stepDelay >= slowThreshold ? 1 : 0;
     for (;;) {
-        antStep(s, screen, platform);
+        antStepInline(s, screen, platform);
         ++s.runIterations;
         // Counted wide so that a counter already at the wrap cannot overflow.
         if (std::int64_t(s.iterations) + 1 >= iterationWrap) {
