@@ -45,9 +45,10 @@ test-sanitize: test-deps
 	  ctest --output-on-failure -j $(JOBS)
 
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 fuzz: deps
 	$(call install_missing,$(FUZZ_DEPS))
-	@if [ -x tools/fuzz.sh ]; then FUZZ_SECONDS=$(FUZZ_SECONDS) tools/fuzz.sh; else echo "no fuzz targets yet"; fi
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" FUZZ_JOBS=$(JOBS) GLYPH_BUILD=$(BUILD) tools/fuzz.sh
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz
