@@ -86,6 +86,7 @@ private:
     void saveScreenshot();
     void showTitle(const std::string& text);
     void destroyWindow();
+    void updateScaling();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -142,14 +143,25 @@ bool SdlPlatform::setMode(int width, int height) {
     SDL_SetWindowSize(window_, width, height);
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0)
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    // Whole-number scaling, centred, black around the picture.
     SDL_RenderSetLogicalSize(renderer_, width, height);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     screen().setSize(width, height);
+    updateScaling();
     shown_.assign(std::size_t(width) * std::size_t(height), 0);
     dirty_ = true;
     render();
     return true;
+}
+
+// Whole-number scaling, centred, black around the picture; a window smaller than the mode (a
+// large mode on a small desktop) scales down smoothly instead (thin lines stay faintly visible), so that no part is cut off.
+void SdlPlatform::updateScaling() {
+    if (!renderer_) return;
+    int outputWidth = 0, outputHeight = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return;
+    const bool fits = outputWidth >= screen().width() && outputHeight >= screen().height();
+    SDL_RenderSetIntegerScale(renderer_, fits ? SDL_TRUE : SDL_FALSE);
+    if (texture_) SDL_SetTextureScaleMode(texture_, fits ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    dirty_ = true;
 }
 
 void SdlPlatform::destroyWindow() {
@@ -266,6 +278,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 event.window.event == SDL_WINDOWEVENT_RESTORED)
                 dirty_ = true;
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScaling();
             break;
         case SDL_TEXTINPUT:
             // Typed characters come only from here, so keyboard layouts work and nothing arrives
