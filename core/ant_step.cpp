@@ -7,7 +7,13 @@ namespace virn {
 int stateColour(int state, int colourShift) { return antstep::shiftedColour(state, colourShift); }
 int colourState(int colour, int colourShift) { return antstep::unshiftedState(colour, colourShift); }
 
-void antStep(ProgramState& state, Screen& screen, Platform& platform) { antStepInline(state, screen, platform); }
+void antStep(ProgramState& state, Screen& screen, Platform& platform) {
+    state.wallHit = 0;
+    const StepPlan plan = makeStepPlan(state, screen);
+    if (plan.ruleCount < 1) return;
+    state.wallHit = stepAnts(plan, screen, platform, state.stepDelay);
+    screen.touch();
+}
 
 namespace antstep {
 

@@ -18,9 +18,28 @@ void antStep(ProgramState& state, Screen& screen, Platform& platform);
 int stateColour(int state, int colourShift);
 int colourState(int colour, int colourShift);
 
-// The same step, inline, for loops that call it once per pass (the run loop): the pass then costs
-// little more than the step itself.
-inline void antStepInline(ProgramState& state, Screen& screen, Platform& platform);
+// What the step reads that does not change while a run goes on: the rule table, the ants, the
+// colour shift, the arena and the field. A loop that steps pass after pass (the run loop) makes it
+// once and calls stepAnts with it, so a pass costs little more than the moves themselves. Valid
+// until the rule table, the ant count, the shift, the arena or the screen size change.
+struct StepPlan {
+    const std::string* rules = nullptr;
+    const std::int16_t* stateCounts = nullptr;
+    int ruleCount = 0;  // 0: nothing to step
+    Ant* ants = nullptr;
+    int antCount = 0;
+    int shift = 0;
+    Arena arena;
+    int width = 0;
+    std::uint8_t* pixels = nullptr;
+    const std::uint8_t* stateOf = nullptr;  // null: every ant takes the careful path
+    const std::uint8_t* colourOf = nullptr;
+};
+
+inline StepPlan makeStepPlan(ProgramState& state, Screen& screen);
+// Moves the ants of the plan once each, waiting `delay` units after each when above 0; returns
+// the wall hit flag of this iteration.
+inline int stepAnts(const StepPlan& plan, Screen& screen, Platform& platform, std::int32_t delay);
 
 namespace antstep {
 
@@ -72,40 +91,49 @@ int strayStep(Ant& ant, const char* rule, int states, int shift, const Arena& a,
 
 }  // namespace antstep
 
-[[gnu::always_inline]] inline void antStepInline(ProgramState& state, Screen& screen, Platform& platform) {
-    using namespace antstep;
-    state.wallHit = 0;
+inline StepPlan makeStepPlan(ProgramState& state, Screen& screen) {
+    StepPlan plan;
     const RuleTable& table = state.ruleTable;
-    const int ruleCount = std::min<int>(table.ruleCount, int(table.rules.size()) - 1);
-    if (ruleCount < 1) return;
-    const int antCount = std::min<int>(state.antCount, int(state.antTable.ants.size()) - 1);
-    const int shift = state.colourShift;
-    const Arena a = state.arena;
-    const int width = screen.width();
+    plan.ruleCount = std::max(0, std::min<int>(table.ruleCount, int(std::min(table.rules.size(), table.stateCounts.size())) - 1));
+    plan.rules = table.rules.data();
+    plan.stateCounts = table.stateCounts.data();
+    plan.antCount = std::max(0, std::min<int>(state.antCount, int(state.antTable.ants.size()) - 1));
+    plan.ants = state.antTable.ants.data();
+    plan.shift = state.colourShift;
+    plan.arena = state.arena;
+    plan.width = screen.width();
+    plan.pixels = screen.pixels();
+    const Arena& a = plan.arena;
     // The fast path needs the whole arena on the screen and a shift the tables cover.
-    const bool tablesFit = shift >= 0 && shift < 16 && a.left >= 0 && a.top >= 0 && a.right < width &&
-                           a.bottom < screen.height();
-    const std::uint8_t* const stateOf = tables.stateOf[tablesFit ? shift : 0];
-    const std::uint8_t* const colourOf = tables.colourOf[tablesFit ? shift : 0];
-    std::uint8_t* const pixels = screen.pixels();
-    const std::int32_t delay = state.stepDelay;
+    if (plan.shift >= 0 && plan.shift < 16 && a.left >= 0 && a.top >= 0 && a.right < screen.width() &&
+        a.bottom < screen.height()) {
+        plan.stateOf = antstep::tables.stateOf[plan.shift];
+        plan.colourOf = antstep::tables.colourOf[plan.shift];
+    }
+    return plan;
+}
+
+[[gnu::always_inline]] inline int stepAnts(const StepPlan& plan, Screen& screen, Platform& platform,
+                                           std::int32_t delay) {
+    using namespace antstep;
+    const Arena a = plan.arena;
+    const bool tablesFit = plan.stateOf != nullptr;
     int wallHit = 0;
     int r = 1;
-    Ant* const ants = state.antTable.ants.data();
-    for (int i = 1; i <= antCount; ++i) {
-        Ant& self = ants[i];
-        const std::string& rule = table.rules[std::size_t(r)];
+    for (int i = 1; i <= plan.antCount; ++i) {
+        Ant& self = plan.ants[i];
+        const std::string& rule = plan.rules[r];
         // The count of states is the rule's length, which also keeps the letter inside the rule.
-        const int states = std::min<int>(table.stateCounts[std::size_t(r)], int(rule.size()));
-        r = r == ruleCount ? 1 : r + 1;
+        const int states = std::min<int>(plan.stateCounts[r], int(rule.size()));
+        r = r == plan.ruleCount ? 1 : r + 1;
         const int x = self.x, y = self.y;
         if (tablesFit && states > 0 && x > a.left && x < a.right && y > a.top && y < a.bottom) [[likely]] {
-            std::uint8_t* cell = pixels + std::size_t(y) * std::size_t(width) + std::size_t(x);
-            int c = stateOf[*cell];
+            std::uint8_t* cell = plan.pixels + std::size_t(y) * std::size_t(plan.width) + std::size_t(x);
+            int c = plan.stateOf[*cell];
             c = c >= states ? 0 : c;  // a state this rule does not have counts as empty
             const auto letter = static_cast<unsigned char>(rule[std::size_t(c)]);
             c = c + 1 >= states ? 0 : c + 1;
-            *cell = colourOf[c];
+            *cell = plan.colourOf[c];
             const int h = (self.heading + tables.turn[letter]) & 3;
             // Steps by heading without a table: x moves for odd headings (1 right, 3 left), y for even.
             int nx = x + (h & 1) * (2 - h), ny = y + (1 - (h & 1)) * (h - 1);
@@ -119,12 +147,11 @@ int strayStep(Ant& ant, const char* rule, int states, int shift, const Arena& a,
             wallHit |= int(wrapLeft | wrapRight | wrapTop | wrapBottom);
             self = Ant{nx, ny, h};
         } else {
-            wallHit |= strayStep(self, rule.data(), states, shift, a, screen);
+            wallHit |= strayStep(self, rule.data(), states, plan.shift, a, screen);
         }
         if (delay > 0) platform.stepDelay(delay);
     }
-    state.wallHit = wallHit;
-    screen.touch();
+    return wallHit;
 }
 
 }  // namespace virn

@@ -107,8 +107,11 @@ Section runLoopSection(Context& ctx) {
     s.recoveryPoint = RecoveryPoint::reentermainloop;
     drawStatus(s, screen);
     s.slowRefresh = s.stepDelay >= slowThreshold ? 1 : 0;
+    // Nothing in the loop changes the rules, the ants, the shift or the field's size.
+    const StepPlan plan = makeStepPlan(s, screen);
     for (;;) {
-        antStepInline(s, screen, platform);
+        s.wallHit = stepAnts(plan, screen, platform, s.stepDelay);
+        screen.touch();
         ++s.runIterations;
         // Counted wide so that a counter already at the wrap cannot overflow.
         if (std::int64_t(s.iterations) + 1 >= iterationWrap) {
