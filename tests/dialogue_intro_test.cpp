@@ -198,5 +198,24 @@ TEST_F(IntroTest, ErrorScreenSettlesTheInterruptedRun) {
     EXPECT_EQ(s.state.historyCount, 0);
 }
 
+TEST_F(IntroTest, ProgramEndsWithStatusZero) {
+    s.platform.key('q').type("").key('x');
+    EXPECT_EQ(runProgram(s.ctx), 0);
+    EXPECT_TRUE(s.platform.scriptDone());
+    EXPECT_FALSE(s.platform.displayOpen());
+    EXPECT_EQ(s.state.screenMode, 19);
+}
+
+// Before the first intro there is no error screen: a report on standard error and status 1.
+TEST_F(IntroTest, ProgramWithoutADisplayModeEndsAtOnce) {
+    s.platform.refuseModes(true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runProgram(s.ctx), 1);
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("failure 1 at 101"), std::string::npos) << report;
+    EXPECT_NE(report.find("800 x 600"), std::string::npos) << report;
+    EXPECT_EQ(s.state.appliedScreenMode, 0);
+}
+
 }  // namespace
 }  // namespace virn
