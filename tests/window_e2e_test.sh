@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The program in a real window: the typical use typed with xdotool on an Xvfb display, prompting
+# on so that the ant starts at the centre heading up and pauses at iteration 2000, the history
+# saved from the history menu, and the arena of a screenshot compared pixel for pixel with the
+# picture virn-render makes of the saved file.
+#
+#   bash tests/window_e2e_test.sh BUILD_DIR
+#
+# Without Xvfb, xdotool or ImageMagick the test is skipped (exit 0), except under CI (CI=true),
+# where it fails.
+set -uo pipefail
+
+build=$(cd "${1:?usage: window_e2e_test.sh BUILD_DIR}" && pwd)
+timeoutSeconds=${VIRN_E2E_TIMEOUT:-120}
+
+missing=""
+for tool in Xvfb xdotool import compare convert; do
+    command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+done
+if [ -n "$missing" ]; then
+    echo "window_e2e: not run, missing:$missing (make test-deps installs them)"
+    if [ "${CI:-}" = true ]; then exit 1; fi
+    exit 0
+fi
+for program in virn virn-render; do
+    if [ ! -x "$build/$program" ]; then
+        echo "window_e2e: $build/$program has not been built"
+        exit 1
+    fi
+done
+
+work=$(mktemp -d /tmp/virn-e2e-XXXXXX)
+xvfbPid=""
+virnPid=""
+cleanUp() {
+    [ -n "$virnPid" ] && kill "$virnPid" 2>/dev/null
+    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
+    [ -n "$virnPid" ] && wait "$virnPid" 2>/dev/null
+    [ -n "$xvfbPid" ] && wait "$xvfbPid" 2>/dev/null
+    if [ "${VIRN_E2E_KEEP:-}" = 1 ]; then echo "window_e2e: files kept in $work"; else rm -rf "$work"; fi
+}
+trap cleanUp EXIT
+
+fail() {
+    echo "window_e2e: FAILED: $*"
+    [ -f "$work/virn.log" ] && sed 's/^/  virn: /' "$work/virn.log" | tail -20
+    exit 1
+}
+
+started=$(date +%s)
+# Polls `condition` (a command) every half second until it holds or the overall time is up.
+waitFor() {
+    local what=$1
+    shift
+    while ! "$@"; do
+        [ $(($(date +%s) - started)) -ge "$timeoutSeconds" ] && fail "timed out waiting for $what"
+        [ -n "$virnPid" ] && ! kill -0 "$virnPid" 2>/dev/null && fail "virn ended while waiting for $what"
+        sleep 0.5
+    done
+}
+
+# Xvfb picks a free display itself and writes its number to the descriptor given.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfbPid=$!
+displayReady() { [ -s "$work/display" ]; }
+waitFor "the Xvfb display" displayReady
+export DISPLAY=":$(head -1 "$work/display")"
+echo "window_e2e: display $DISPLAY"
+
+cd "$work"
+SDL_VIDEODRIVER=x11 "$build/virn" >"$work/virn.log" 2>&1 &
+virnPid=$!
+
+window=$(timeout "$timeoutSeconds" xdotool search --sync --name '^VIRN' 2>/dev/null | head -1)
+[ -n "$window" ] || fail "no window named VIRN"
+xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+
+shot() { import -window "$window" "$1" 2>/dev/null; }
+# The arena interior of a picture as raw RGB bytes.
+arena() { convert "$1" -crop 788x558+6+36 +repage -depth 8 "rgb:$2"; }
+# True when the window shows more than one colour (the intro has been drawn).
+drawn() {
+    shot "$work/intro.png" || return 1
+    [ "$(convert "$work/intro.png" -format '%k' info: 2>/dev/null)" -gt 1 ] 2>/dev/null
+}
+waitFor "the intro screen" drawn
+
+# Intro: any key is New and opens the rule prompt; an empty answer opens the options menu, where
+# P turns prompting on and returns to the rule prompt.
+xdotool key space
+xdotool key Return
+xdotool key p
+# The rule set, one ant per rule, no colour shift, the ant at the centre heading up, no wall
+# pause, pause at iteration 2000.
+xdotool type --delay 30 'LR'
+xdotool key Return Return Return
+xdotool type --delay 30 'C'
+xdotool key Return
+xdotool type --delay 30 'C'
+xdotool key Return
+xdotool type --delay 30 'U'
+xdotool key Return
+xdotool type --delay 30 'n'
+xdotool key Return
+xdotool type --delay 30 '2000'
+xdotool key Return
+
+# The run pauses by itself at 2000 iterations: wait until the arena has changed from the intro's
+# and then stays the same over two screenshots a second apart.
+arena "$work/intro.png" "$work/intro.rgb"
+previous=""
+settled() {
+    shot "$work/run.png" || return 1
+    arena "$work/run.png" "$work/run.rgb" || return 1
+    cmp -s "$work/run.rgb" "$work/intro.rgb" && return 1
+    local sum
+    sum=$(md5sum <"$work/run.rgb")
+    if [ "$sum" = "$previous" ]; then return 0; fi
+    previous=$sum
+    sleep 0.5
+    return 1
+}
+waitFor "the run to pause at iteration 2000" settled
+
+# Paused menu: H opens the history menu, S its save dialogue.
+xdotool key h
+xdotool key s
+xdotool type --delay 30 'e2e'
+xdotool key Return
+saved() { [ -s "$work/e2e.vrn" ]; }
+waitFor "the history file e2e.vrn" saved
+
+shot "$work/window.png" || fail "no screenshot of the window"
+"$build/virn-render" "$work/e2e.vrn" -o "$work/render.png" || fail "virn-render could not replay e2e.vrn"
+arena "$work/window.png" "$work/window.rgb" || fail "cannot read the screenshot"
+arena "$work/render.png" "$work/render.rgb" || fail "cannot read the rendered picture"
+
+# The file holds what was typed: one run of LR, one ant at the centre heading up, 2000 iterations.
+expected=$(printf 'VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 1\r\nLR\r\n 1 \r\n 0 \r\n 2000 \r\n')
+head -c ${#expected} "$work/e2e.vrn" | cmp -s - <(printf '%s' "$expected") ||
+    fail "unexpected history file: $(head -c 200 "$work/e2e.vrn" | od -c | head -5)"
+
+if ! cmp -s "$work/window.rgb" "$work/render.rgb"; then
+    differing=$(compare -metric AE "$work/window.png[788x558+6+36]" "$work/render.png[788x558+6+36]" null: 2>&1)
+    VIRN_E2E_KEEP=1
+    fail "the arena on screen differs from virn-render's picture in $differing pixels"
+fi
+lit=$(convert "$work/window.png" -crop 788x558+6+36 +repage -fill white +opaque black -colorspace gray \
+      -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
+[ "${lit:-0}" -gt 0 ] || fail "the arena is empty: the ant did not run"
+echo "window_e2e: arena identical to virn-render's picture (788 x 558 pixels, $lit not black)"
+exit 0
