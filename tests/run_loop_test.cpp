@@ -193,6 +193,17 @@ TEST_F(RunLoopFixture, CounterWrapsShowsOFAndTheTrueCountGoesOn) {
     EXPECT_EQ(marker[301], 12);
 }
 
+TEST_F(RunLoopFixture, OFMovesRightWithALongRuleSet) {
+    startRun("LRLRLRLRLR:LRLRLRLRL");  // 20 characters: everything after it moves 4 columns
+    s.state.iterations = 2147483646;
+    s.platform.key('x');
+    EXPECT_EQ(run(), Section::pausedMenu);
+    EXPECT_EQ(s.state.iterations, 1);
+    EXPECT_EQ(s.row(2).substr(55, 11), "Iterations:");
+    EXPECT_EQ(s.row(2).substr(66, 12), " 1          ");  // the old number erased, 1 printed (slow refresh)
+    EXPECT_EQ(s.row(2).substr(78, 2), "OF");
+}
+
 TEST_F(RunLoopFixture, CleanserRunsAtItsMultiplesBeforeThePauseTests) {
     struct Case {
         std::int32_t interval;
