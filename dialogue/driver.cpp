@@ -2,6 +2,7 @@
 #include "dialogue/driver.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include "core/resets.h"
@@ -75,6 +76,8 @@ Section runSection(Context& ctx, Section section) {
         ctx.failure = failure;
     } catch (const std::bad_alloc&) {
         ctx.failure = Failure{failOutOfMemory, locOutOfMemory};
+    } catch (const std::exception&) {
+        ctx.failure = Failure{failBadValue, locUnexpected};
     }
     return Section::errorScreen;
 }
