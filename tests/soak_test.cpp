@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -97,6 +98,7 @@ public:
     bool antsFromPrompt = false;  // the ants on the field were placed at the rule prompt
     bool fieldCleared = false;    // New has cleared the screen since the intro or the error screen
     long inputs = 0, idlePolls = 0, programEnds = 0, startUpFailures = 0, signalsSent = 0, modesRefused = 0;
+    int mostHistory = 0, mostPattern = 0;  // the largest counts reached
     std::string violation;  // the first invariant that failed, with the input number
 
     // Runs the program (restarting it after each orderly end) until every input is delivered.
@@ -189,6 +191,8 @@ private:
 
     void check() {
         const ProgramState& s = state;
+        mostHistory = std::max(mostHistory, s.historyCount);
+        mostPattern = std::max(mostPattern, s.patternCount);
         if (s.historyCount < 0 || s.historyCount > maxHistoryEntries) fail("historyCount " + std::to_string(s.historyCount));
         if (s.unNewCount < 0 || s.unNewCount > maxHistoryEntries) fail("unNewCount " + std::to_string(s.unNewCount));
         if (s.patternCount < 0 || s.patternCount > maxPatternEntries) fail("patternCount " + std::to_string(s.patternCount));
@@ -277,7 +281,7 @@ private:
     std::string fileName() {
         static const char* const names[] = {"", "runs", "runs.vrn", "b", "shape", "shape.ptn", "junk", "missing",
                                             "sub/x", ".", "..", "nodir/deeper/file", "  spaced  ", "a,b", "CAPS.VRN",
-                                            "dir/"};
+                                            "dir/", "full", "big", "full.vrn", "big.ptn"};
         return oneOf(names);
     }
 
@@ -380,6 +384,16 @@ TEST(SoakTest, LongRandomDialogueKeepsEveryInvariant) {
     fs::current_path(templ);
     fs::create_directory("dir");
     std::ofstream("junk", std::ios::binary) << "VIRN HIST V1\r\n 800\r\n\x01\x02garbage\r\n";
+    {
+        // A full log (2000 short runs) and a full pattern (1000 points), to load and go beyond.
+        std::ofstream full("full.vrn", std::ios::binary);
+        full << "VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n " << maxHistoryEntries << "\r\n";
+        for (int k = 1; k <= maxHistoryEntries; ++k)
+            full << "LR\r\n 1 \r\n 0 \r\n " << 1 + k % 3 << " \r\n " << 100 + k % 500 << " \r\n 300 \r\n 0 \r\n";
+        std::ofstream big("big.ptn", std::ios::binary);
+        big << "VIRN PATTERN V1\r\n " << maxPatternEntries << "\r\n";
+        for (int k = 1; k <= maxPatternEntries; ++k) big << "P " << 10 + k % 700 << " " << 40 + k / 4 << " " << k % 16 << "\r\n";
+    }
 
     auto soak = std::make_unique<Soak>(seed, inputs);
     std::atomic<bool> finished{false};
@@ -421,7 +435,8 @@ TEST(SoakTest, LongRandomDialogueKeepsEveryInvariant) {
     std::ostringstream report;
     report << "soak: " << soak->inputs << " inputs and " << soak->idlePolls << " empty polls in " << seconds
            << " s; " << soak->programEnds << " program ends, " << soak->startUpFailures << " failed start-ups, " << soak->signalsSent << " signals, "
-           << soak->modesRefused << " refused screen modes\nsoak: sections entered:";
+           << soak->modesRefused << " refused screen modes; at most " << soak->mostHistory << " history entries and "
+           << soak->mostPattern << " pattern entries\nsoak: sections entered:";
     for (int i = 0; i <= int(Section::end); ++i) {
         Section section = Section(i);
         report << " " << sectionName(section) << "=" << soak->entered[section];
