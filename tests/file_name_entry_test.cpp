@@ -12,6 +12,7 @@
 #include "dialogue/sections.h"
 #include "history/file_name_entry.h"
 #include "tests/support/session.h"
+#include "tests/support/temp_folder.h"
 
 namespace virn {
 namespace {
@@ -38,26 +39,10 @@ TEST(FileNameEntryTest, CompletionTable) {
     for (const Case& c : cases) EXPECT_EQ(completeFileName(c.typed, ".vrn"), c.completed) << c.typed;
 }
 
-class FileDialogueTest : public ::testing::Test {
+class FileDialogueTest : public ::testing::Test, protected testing::TempFolder {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/vfXXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        setPattern();
-    }
-    void TearDown() override {
-        fileOps() = systemFileOps();
-        std::filesystem::remove_all(dir);
-    }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    std::string readFile(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    void writeFile(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
+    void SetUp() override { setPattern(); }
+    void TearDown() override { fileOps() = systemFileOps(); }
     void setPattern() {
         s.state.startPattern.patternEntries[1] = "P 100 100 3";
         s.state.patternCount = 1;
@@ -72,7 +57,6 @@ protected:
 
     static constexpr const char* saved = "VIRN PATTERN V1\r\n 1\r\nP 100 100 3\r\n";
     Session s;
-    std::string dir;
 };
 
 TEST_F(FileDialogueTest, OnlyTheFirstCommaSeparatedFieldIsTheName) {

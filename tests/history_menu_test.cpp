@@ -10,6 +10,7 @@
 #include "dialogue/sections.h"
 #include "history/history_file.h"
 #include "tests/support/session.h"
+#include "tests/support/temp_folder.h"
 
 namespace virn {
 namespace {
@@ -20,26 +21,11 @@ const char* exampleFile =
     "VIRN HIST V1C\r\n 50 \r\n 640\r\n 480\r\n 18\r\n 1\r\nLR\r\n 2 \r\n 0 \r\n 1500 \r\n"
     " 400 \r\n 300 \r\n 0 \r\n 120 \r\n 77 \r\n 3 \r\n";
 
-class HistoryMenuTest : public ::testing::Test {
+class HistoryMenuTest : public ::testing::Test, protected testing::TempFolder {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/vmXXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    void writeFile(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string readFile(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     Section run(Section section) { return runSection(s.ctx, section); }
 
     Session s;
-    std::string dir;
 };
 
 TEST_F(HistoryMenuTest, MenuKeys) {

@@ -11,6 +11,7 @@
 #include "history/replay.h"
 #include "pattern/pattern_entry.h"
 #include "tests/support/session.h"
+#include "tests/support/temp_folder.h"
 
 namespace virn {
 namespace {
@@ -19,15 +20,8 @@ using testing::Session;
 
 const char* historyMenuLine = "(history, S-save L-load R-replay or any)";
 
-class HistorySessionTest : public ::testing::Test {
+class HistorySessionTest : public ::testing::Test, protected testing::TempFolder {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/vsXXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     // The arena's cells.
     static std::vector<std::uint8_t> cells(const Session& session) {
         const std::uint8_t* p = session.screen.pixels();
@@ -49,7 +43,6 @@ protected:
     bool atHistoryMenu() const { return s.text(1, 14) == historyMenuLine; }
 
     Session s;
-    std::string dir;
 };
 
 TEST_F(HistorySessionTest, SaveAndLoadRebuildTheSamePicture) {

@@ -12,36 +12,20 @@
 #include "pattern/pattern_entry.h"
 #include "pattern/pattern_file.h"
 #include "tests/support/session.h"
+#include "tests/support/temp_folder.h"
 
 namespace virn {
 namespace {
 
 using testing::Session;
 
-class PatternFileTest : public ::testing::Test {
+class PatternFileTest : public ::testing::Test, protected testing::TempFolder {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/vpXXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    void writeFile(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string readFile(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     static void setPattern(ProgramState& state, std::initializer_list<const char*> entries) {
         int k = 0;
         for (const char* e : entries) state.startPattern.patternEntries[++k] = e;
         state.patternCount = k;
     }
-
-    std::string dir;
 };
 
 // Notes whether row `row` showed `text` at the next pause; gives up after a few checks.

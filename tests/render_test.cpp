@@ -14,6 +14,7 @@
 #include "history/history_file.h"
 #include "screen/png_writer.h"
 #include "tests/support/session.h"
+#include "tests/support/temp_folder.h"
 
 namespace virn {
 namespace {
@@ -42,20 +43,7 @@ Outcome runRenderer(const std::string& arguments) {
     return out;
 }
 
-class RenderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char templ[] = "/tmp/vrXXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    void writeFile(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string dir;
-};
+class RenderTest : public ::testing::Test, protected testing::TempFolder {};
 
 // Three runs in mode 18 over a start pattern, with the cleanser on.
 const char* threeRuns =
