@@ -3,7 +3,7 @@
 // folder, one input at a time, with the program's invariants checked after each input.
 //
 //   VIRN_SOAK_SEED    the generator's seed (printed; set it to repeat a run)
-//   VIRN_SOAK_INPUTS  the number of keys delivered (default 100000; 20000 under the sanitizers)
+//   VIRN_SOAK_INPUTS  the number of keys delivered (default 100000; 40000 under the sanitizers)
 //   VIRN_SOAK_TRACE   when set, every section entered and every key is printed
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long defaultInputs = 20000;
+constexpr long defaultInputs = 40000;
 #else
 constexpr long defaultInputs = 100000;
 #endif
@@ -270,7 +270,7 @@ private:
         static const char* const rules[] = {"LR", "RL", "lr", "LLRR", "LRL", "RLR", "LRFB:RL", "FL:LR", "L", "L:R",
                                             "LR:", ":LR", "LR::LR", "LRX", "235", "&HEB", "1.2", "2", "65535",
                                             "65536", "12:LR", " LR", "LLLLLLLLLLLLLLLLL", "LRLRLRLRLRLRLRLRLRLRLRLR"};
-        if (chance(15)) return "";  // the options menu
+        if (chance(25)) return "";  // the options menu
         if (chance(20)) {
             std::string random;
             for (long n = pick(20) + 1; n > 0; --n) random += "LRFB:x"[pick(chance(90) ? 5 : 6)];
@@ -316,7 +316,7 @@ private:
     }
 
     void refill() {
-        if (chance(1) && pick(50) == 0) {
+        if (chance(1) && pick(10) == 0) {
             Platform::pendingSignal = oneOf({"\x09", "\x0d", "\x0f"})[0];
             ++signalsSent;
         }
@@ -339,7 +339,7 @@ private:
                 return chance(3) ? press(anyKey()) : answerPrompt();
             case Section::runLoop: return menuKey(chance(60) ? "FS" : "FSPQ ");
             case Section::pausedMenu: return menuKey(chance(3) ? "X" : "RNHCQ ");
-            case Section::optionsMenu: return menuKey(chance(3) ? "X" : "UUUSSSSCLLHNPDRQ");
+            case Section::optionsMenu: return menuKey(chance(3) ? "X" : "UUUSSSSSSSCLLHNPDRQ");
             case Section::historyMenu: return menuKey("SLRQ");
             case Section::replayStart:
             case Section::replayRunning:
@@ -347,7 +347,7 @@ private:
                 if (chance(15)) return press(Key::closeRequest());
                 return menuKey("FSQ ");
             case Section::replayPaused: return menuKey("HHFSQ ");
-            case Section::patternMenu: return menuKey(state.patternCount > 0 ? "RCSSSSLDQ" : "RCSLDDDDQ");
+            case Section::patternMenu: return menuKey(state.patternCount > 0 ? "RCSSSSLLLDQ" : "RCSLLLDDDDQ");
             case Section::patternEditor:
                 if (chance(30)) return press(Key::extendedKey("HPKM"[pick(4)]));
                 if (chance(30)) return press("12346789"[pick(8)]);
