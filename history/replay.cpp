@@ -20,17 +20,6 @@ namespace {
 
 constexpr std::int64_t progressInterval = std::int64_t(1) << 22;
 
-// A start position outside the arena's cells (only an edited file holds one) is taken round the
-// torus into it, so that the ant step only ever meets cells.
-int intoArena(int value, int low, int high) {
-    if (value > low && value < high) return value;
-    long long span = high - low - 1;
-    if (span <= 0) return value;
-    long long offset = (static_cast<long long>(value) - (low + 1)) % span;
-    if (offset < 0) offset += span;
-    return int(low + 1 + offset);
-}
-
 void showEntryStatus(const ProgramState& s, Screen& screen) {
     int off = s.statusOffset;
     screen.locate(2, 1);
@@ -63,13 +52,13 @@ void beginEntry(ProgramState& s, Screen& screen, int h) {
     s.replayIteration = 0;
     s.iterations = 0;
     showEntryStatus(s, screen);
-    const Arena& a = s.arena;
+    // Ants start exactly where they were recorded. An edited file may put one outside the arena
+    // (x 9999 is accepted): its cell write is then dropped, and the ant step reads outside cells as
+    // empty and never writes outside the screen.
     for (int i = 1; i <= s.antCount; ++i) {
         const AntStart& start = s.historyLog.antStart(h, i);
         Ant& ant = s.antTable.ants[std::size_t(i)];
-        ant.x = intoArena(start.x, a.left, a.right);
-        ant.y = intoArena(start.y, a.top, a.bottom);
-        ant.heading = start.heading;
+        ant = Ant{start.x, start.y, start.heading};
         screen.setPixel(ant.x, ant.y, 0);
     }
 }

@@ -186,16 +186,20 @@ TEST_F(ReplayTest, DeclinedExitReturnsToThePausedReplay) {
 }
 
 // An edited file may place an ant anywhere; the replay takes it round the torus into the arena.
-TEST_F(ReplayTest, StartOutsideTheArenaStaysInside) {
-    record({{"RL", 0, 1000, {{9999, -70, 1}, {400, 300, 0}}}});
+TEST_F(ReplayTest, StartOutsideTheArenaStepsAsRecordedAndSafely) {
+    const std::vector<RecordedRun> stray = {{"RL", 0, 1000, {{9999, -70, 1}, {400, 9999, 0}, {400, 300, 0}}}};
+    record(stray);
     s.state.fastReplay = 1;
     replayWholeHistory(s.state, s.screen, s.platform);
-    for (int i = 1; i <= 2; ++i) {
-        const Ant& a = s.state.antTable.ants[std::size_t(i)];
-        EXPECT_GT(a.x, s.state.arena.left);
-        EXPECT_LT(a.x, s.state.arena.right);
-        EXPECT_GT(a.y, s.state.arena.top);
-        EXPECT_LT(a.y, s.state.arena.bottom);
+    // The same picture as stepping the recorded ants directly, and nothing outside the frame.
+    EXPECT_EQ(arena(s), runDirectly(stray, 1, 1000));
+    const Arena& a = s.state.arena;
+    for (int y = 32; y < s.screen.height(); ++y) {
+        for (int x = 0; x < s.screen.width(); ++x) {
+            if (x < a.left || x > a.right || y < a.top || y > a.bottom) {
+                ASSERT_EQ(s.screen.pixel(x, y), 0) << x << "," << y;
+            }
+        }
     }
 }
 
