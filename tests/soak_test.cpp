@@ -173,6 +173,12 @@ private:
     void enter(Section section) {
         if (trace_) std::printf("\n[%s] ", sectionName(section));
         ++entered[section];
+        // The driver shows any exception a section lets out on the error screen: only signals and
+        // refused screen modes may lead there in this dialogue.
+        if (section == Section::errorScreen &&
+            (ctx.failure.location == locUnexpected || ctx.failure.location == locOutOfMemory))
+            fail("an exception escaped a section (failure " + std::to_string(ctx.failure.code) + " at " +
+                 std::to_string(ctx.failure.location) + ")");
         if (section == Section::historyLoad || section == Section::replayStart || section == Section::unNew ||
             section == Section::rerunReset || section == Section::intro)
             antsFromPrompt = false;
