@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "core/resets.h"
+#include "history/history_file.h"
+#include "history/text_file.h"
 #include "dialogue/driver.h"
 #include "dialogue/sections.h"
 #include "screen/headless_platform.h"
@@ -99,6 +101,7 @@ public:
     bool fieldCleared = false;    // New has cleared the screen since the intro or the error screen
     long inputs = 0, idlePolls = 0, programEnds = 0, startUpFailures = 0, signalsSent = 0, modesRefused = 0;
     int mostHistory = 0, mostPattern = 0;  // the largest counts reached
+    long historiesReadBack = 0;
     std::string violation;  // the first invariant that failed, with the input number
 
     // Runs the program (restarting it after each orderly end) until every input is delivered.
@@ -173,6 +176,8 @@ private:
     void enter(Section section) {
         if (trace_) std::printf("\n[%s] ", sectionName(section));
         ++entered[section];
+        if (current == Section::historySave) checkSavedHistory();
+        if (section == Section::historySave) filesBefore_ = files();
         // The driver shows any exception a section lets out on the error screen: only signals and
         // refused screen modes may lead there in this dialogue.
         if (section == Section::errorScreen &&
@@ -187,6 +192,67 @@ private:
         if (section == Section::newField) fieldCleared = true;
         if (section == Section::intro || section == Section::errorScreen) fieldCleared = false;
         current = section;
+    }
+
+    // Every regular file of the working folder and of dir/, with its size and time of change.
+    using Listing = std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>>;
+    static Listing files() {
+        Listing listing;
+        for (const char* folder : {".", "dir"}) {
+            std::error_code error;
+            for (const auto& item : fs::directory_iterator(folder, error)) {
+                if (!item.is_regular_file(error)) continue;
+                listing[item.path().string()] = {item.file_size(error), item.last_write_time(error)};
+            }
+        }
+        return listing;
+    }
+    Listing filesBefore_;
+    std::unique_ptr<ProgramState> scratch_;
+
+    // A history the save dialogue has just written reads back into the same log.
+    void checkSavedHistory() {
+        for (const auto& [name, stamp] : files()) {
+            auto before = filesBefore_.find(name);
+            if (before != filesBefore_.end() && before->second == stamp) continue;
+            ++historiesReadBack;
+            std::string bytes;
+            if (!readWholeFile(name, bytes)) return fail("the saved " + name + " cannot be read");
+            if (!scratch_) {
+                scratch_ = std::make_unique<ProgramState>();
+                initialiseProgramState(*scratch_);
+            }
+            ProgramState& back = *scratch_;
+            back.screenMode = back.appliedScreenMode = state.appliedScreenMode;
+            if (const char* message = readHistoryFile(back, bytes))
+                return fail("the saved " + name + " does not load: " + message);
+            compareLogs(back, name);
+        }
+    }
+
+    void compareLogs(const ProgramState& back, const std::string& name) {
+        const ProgramState& s = state;
+        if (back.historyCount != s.historyCount || back.cleanserInterval != s.cleanserInterval ||
+            back.screenMode != s.screenMode || back.patternOnScreen != s.patternOnScreen)
+            return fail("the saved " + name + " reads back with other counts or settings");
+        for (int k = 1; k <= s.historyCount; ++k) {
+            const HistoryEntry& a = s.historyLog.entries[std::size_t(k)];
+            const HistoryEntry& b = back.historyLog.entries[std::size_t(k)];
+            if (a.ruleSetText != b.ruleSetText || a.antCount != b.antCount || a.colourShift != b.colourShift ||
+                a.iterations != b.iterations)
+                return fail("entry " + std::to_string(k) + " of the saved " + name + " reads back differently");
+            for (int i = 1; i <= a.antCount; ++i) {
+                const AntStart& x = s.historyLog.antStart(k, i);
+                const AntStart& y = back.historyLog.antStart(k, i);
+                if (x.x != y.x || x.y != y.y || x.heading != y.heading)
+                    return fail("ant " + std::to_string(i) + " of entry " + std::to_string(k) + " of the saved " +
+                                name + " reads back differently");
+            }
+        }
+        if (s.patternOnScreen == 1)
+            for (int k = 1; k <= s.patternCount; ++k)
+                if (s.startPattern.patternEntries[std::size_t(k)] != back.startPattern.patternEntries[std::size_t(k)])
+                    return fail("pattern entry " + std::to_string(k) + " of the saved " + name + " reads back differently");
     }
 
     void fail(const std::string& what) {
@@ -442,7 +508,8 @@ TEST(SoakTest, LongRandomDialogueKeepsEveryInvariant) {
     report << "soak: " << soak->inputs << " inputs and " << soak->idlePolls << " empty polls in " << seconds
            << " s; " << soak->programEnds << " program ends, " << soak->startUpFailures << " failed start-ups, " << soak->signalsSent << " signals, "
            << soak->modesRefused << " refused screen modes; at most " << soak->mostHistory << " history entries and "
-           << soak->mostPattern << " pattern entries\nsoak: sections entered:";
+           << soak->mostPattern << " pattern entries; " << soak->historiesReadBack
+           << " saved histories read back\nsoak: sections entered:";
     for (int i = 0; i <= int(Section::end); ++i) {
         Section section = Section(i);
         report << " " << sectionName(section) << "=" << soak->entered[section];
