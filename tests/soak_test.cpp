@@ -28,6 +28,7 @@
 #include "core/resets.h"
 #include "history/history_file.h"
 #include "history/text_file.h"
+#include "pattern/pattern_file.h"
 #include "dialogue/driver.h"
 #include "dialogue/sections.h"
 #include "screen/headless_platform.h"
@@ -101,7 +102,7 @@ public:
     bool fieldCleared = false;    // New has cleared the screen since the intro or the error screen
     long inputs = 0, idlePolls = 0, programEnds = 0, startUpFailures = 0, signalsSent = 0, modesRefused = 0;
     int mostHistory = 0, mostPattern = 0;  // the largest counts reached
-    long historiesReadBack = 0;
+    long historiesReadBack = 0, patternsReadBack = 0;
     std::string violation;  // the first invariant that failed, with the input number
 
     // Runs the program (restarting it after each orderly end) until every input is delivered.
@@ -176,8 +177,8 @@ private:
     void enter(Section section) {
         if (trace_) std::printf("\n[%s] ", sectionName(section));
         ++entered[section];
-        if (current == Section::historySave) checkSavedHistory();
-        if (section == Section::historySave) filesBefore_ = files();
+        if (current == Section::historySave || current == Section::patternSave) checkSavedFiles(current);
+        if (section == Section::historySave || section == Section::patternSave) filesBefore_ = files();
         // The driver shows any exception a section lets out on the error screen: only signals and
         // refused screen modes may lead there in this dialogue.
         if (section == Section::errorScreen &&
@@ -210,12 +211,12 @@ private:
     Listing filesBefore_;
     std::unique_ptr<ProgramState> scratch_;
 
-    // A history the save dialogue has just written reads back into the same log.
-    void checkSavedHistory() {
+    // A history or pattern the save dialogue has just written reads back into the same log or
+    // pattern.
+    void checkSavedFiles(Section saver) {
         for (const auto& [name, stamp] : files()) {
             auto before = filesBefore_.find(name);
             if (before != filesBefore_.end() && before->second == stamp) continue;
-            ++historiesReadBack;
             std::string bytes;
             if (!readWholeFile(name, bytes)) return fail("the saved " + name + " cannot be read");
             if (!scratch_) {
@@ -223,11 +224,27 @@ private:
                 initialiseProgramState(*scratch_);
             }
             ProgramState& back = *scratch_;
+            if (saver == Section::patternSave) {
+                ++patternsReadBack;
+                if (readPatternFile(back, bytes) != PatternFile::loaded)
+                    return fail("the saved pattern " + name + " does not load");
+                comparePatterns(back, name);
+                continue;
+            }
+            ++historiesReadBack;
             back.screenMode = back.appliedScreenMode = state.appliedScreenMode;
             if (const char* message = readHistoryFile(back, bytes))
                 return fail("the saved " + name + " does not load: " + message);
             compareLogs(back, name);
         }
+    }
+
+    void comparePatterns(const ProgramState& back, const std::string& name) {
+        if (back.patternCount != state.patternCount)
+            return fail("the saved pattern " + name + " reads back with another count");
+        for (int k = 1; k <= state.patternCount; ++k)
+            if (state.startPattern.patternEntries[std::size_t(k)] != back.startPattern.patternEntries[std::size_t(k)])
+                return fail("pattern entry " + std::to_string(k) + " of " + name + " reads back differently");
     }
 
     void compareLogs(const ProgramState& back, const std::string& name) {
@@ -509,7 +526,7 @@ TEST(SoakTest, LongRandomDialogueKeepsEveryInvariant) {
            << " s; " << soak->programEnds << " program ends, " << soak->startUpFailures << " failed start-ups, " << soak->signalsSent << " signals, "
            << soak->modesRefused << " refused screen modes; at most " << soak->mostHistory << " history entries and "
            << soak->mostPattern << " pattern entries; " << soak->historiesReadBack
-           << " saved histories read back\nsoak: sections entered:";
+           << " saved histories and " << soak->patternsReadBack << " saved patterns read back\nsoak: sections entered:";
     for (int i = 0; i <= int(Section::end); ++i) {
         Section section = Section(i);
         report << " " << sectionName(section) << "=" << soak->entered[section];
