@@ -29,7 +29,8 @@ if [ ! -f "$glyphBuild/generated/glyphs.inc" ]; then
 fi
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-flags="-std=c++20 -O1 -g $sanitize -I$root -I$root/$glyphBuild/generated"
+glyphs=$(cd "$glyphBuild/generated" && pwd)
+flags="-std=c++20 -O1 -g $sanitize -I$root -I$glyphs"
 mkdir -p "$out/obj"
 
 # The program's sources the readers and drawers need: everything but the SDL adapter and main.
