@@ -174,13 +174,16 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
     CounterField counter;  // row 2 may have been written over while the replay was away
     for (;;) {
         reportProgress(s, progress, before);
+        // The entry's rules, ants, shift and field stay as they are until its last iteration.
+        const StepPlan plan = makeStepPlan(s, screen);
         while (s.replayIteration < s.replayTarget) {
             ++s.replayIteration;
             // The counter the status line shows wraps as the run loop's does.
             if (++s.iterations == iterationWrap) s.iterations = 1;
             if (s.slowRefresh == 1 || s.iterations % fastRefreshInterval == 0)
                 counter.show(screen, column + s.statusOffset, s.iterations);
-            antStep(s, screen, platform);
+            s.wallHit = stepAnts(plan, screen, platform, s.stepDelay);
+            screen.touch();
             if (s.cleanserInterval != 0 && s.iterations % s.cleanserInterval == 0) cleanserPass(s, screen);
             if (keys && (s.fastReplay == 0 || s.iterations % fastRefreshInterval == 0)) {
                 ReplayStop stop;
