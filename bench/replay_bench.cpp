@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/bench_field.h"
 #include "core/ant_step.h"
 #include "core/rule_set.h"
 #include "history/history_file.h"
@@ -16,17 +17,6 @@
 
 namespace virn {
 namespace {
-
-struct Bench {
-    std::unique_ptr<ProgramState> owner = std::make_unique<ProgramState>();
-    ProgramState& state = *owner;
-    Screen screen;
-    HeadlessPlatform platform{screen};
-    Bench() {
-        initialiseProgramState(state);
-        setUpScreen(state, platform, 19);
-    }
-};
 
 constexpr std::int64_t replayIterations = 200000;
 
@@ -38,7 +28,7 @@ void recordEntry(ProgramState& s, int ants) {
 }
 
 void BM_FastReplay(benchmark::State& st) {
-    Bench b;
+    BenchField b;
     int ants = int(st.range(0));
     recordEntry(b.state, ants);
     for (auto _ : st) {
@@ -53,7 +43,7 @@ BENCHMARK(BM_FastReplay)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecon
 
 // The same iterations as a bare loop of ant steps: the ceiling of the replay.
 void BM_BareAntStepLoop(benchmark::State& st) {
-    Bench b;
+    BenchField b;
     int ants = int(st.range(0));
     recordEntry(b.state, ants);
     ProgramState& s = b.state;
@@ -78,7 +68,7 @@ BENCHMARK(BM_BareAntStepLoop)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMilli
 // The bytes of a full history file: 2000 entries of 200 ants, as the writer saves them.
 const std::string& fullHistoryFile() {
     static const std::string bytes = [] {
-        Bench b;
+        BenchField b;
         ProgramState& s = b.state;
         s.historyCount = maxHistoryEntries;
         for (int k = 1; k <= maxHistoryEntries; ++k) {
@@ -99,7 +89,7 @@ const std::string& fullHistoryFile() {
 }
 
 void BM_ParseFullHistoryFile(benchmark::State& st) {
-    Bench b;
+    BenchField b;
     const std::string& bytes = fullHistoryFile();
     for (auto _ : st) {
         const char* message = readHistoryFile(b.state, bytes);

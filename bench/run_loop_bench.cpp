@@ -2,45 +2,23 @@
 // the bare ant step: each round runs the loop for a fixed number of passes, then a key pauses it.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
-#include "core/context.h"
-#include "core/rule_set.h"
+#include "bench/bench_field.h"
 #include "dialogue/sections.h"
-#include "screen/headless_platform.h"
-#include "screen/screen_setup.h"
 
 namespace virn {
 namespace {
 
 void runLoopSteps(benchmark::State& bench, const char* rules, int ants, long passesPerRound) {
-    auto statePtr = std::make_unique<ProgramState>();
-    ProgramState& state = *statePtr;
-    Screen screen;
-    HeadlessPlatform platform{screen};
-    Context ctx{state, screen, platform};
-    initialiseProgramState(state);
-    setUpScreen(state, platform, 19);
-    drawArenaBorder(state, screen);
-    state.ruleSetText = rules;
-    splitRuleSet(state, rules);
-    state.antCount = ants;
-    state.stepDelay = 0;
-    seedRandom(state, 42);
-    const Arena& a = state.arena;
-    for (int i = 1; i <= ants; ++i) {
-        Ant& ant = state.antTable.ants[std::size_t(i)];
-        ant.x = ants == 1 ? a.centreX : int(randomNumber(state) * (a.right - a.left - 4)) + a.left + 2;
-        ant.y = ants == 1 ? a.centreY : int(randomNumber(state) * (a.bottom - a.top - 4)) + a.top + 2;
-        ant.heading = int(randomNumber(state) * 4);
-    }
+    BenchField field(rules, ants);
+    ProgramState& state = field.state;
+    HeadlessPlatform& platform = field.platform;
     std::int64_t passes = 0;
     for (auto _ : bench) {
         bench.PauseTiming();
         platform.waitPolls(passesPerRound - 1).key('x');
         const std::int64_t before = state.runIterations;
         bench.ResumeTiming();
-        benchmark::DoNotOptimize(runLoopSection(ctx));
+        benchmark::DoNotOptimize(runLoopSection(field.ctx));
         passes += state.runIterations - before;
     }
     bench.SetItemsProcessed(passes * ants);

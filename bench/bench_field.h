@@ -1,0 +1,44 @@
+// The 800 x 600 field the benchmarks run on: state, screen, headless platform and context, with
+// the ants of a run spread over the arena like placed ones.
+#pragma once
+
+#include <memory>
+
+#include "core/context.h"
+#include "core/rule_set.h"
+#include "screen/headless_platform.h"
+#include "screen/screen_setup.h"
+
+namespace virn {
+
+struct BenchField {
+    std::unique_ptr<ProgramState> statePtr = std::make_unique<ProgramState>();
+    ProgramState& state = *statePtr;
+    Screen screen;
+    HeadlessPlatform platform{screen};
+    Context ctx{state, screen, platform};
+
+    BenchField() {
+        initialiseProgramState(state);
+        setUpScreen(state, platform, 19);
+        drawArenaBorder(state, screen);
+    }
+
+    // A run of `ants` ants with no delay: one ant at the centre, more at random places.
+    BenchField(const char* rules, int ants) : BenchField() {
+        state.ruleSetText = rules;
+        splitRuleSet(state, rules);
+        state.antCount = ants;
+        state.stepDelay = 0;
+        seedRandom(state, 42);
+        const Arena& a = state.arena;
+        for (int i = 1; i <= ants; ++i) {
+            Ant& ant = state.antTable.ants[std::size_t(i)];
+            ant.x = ants == 1 ? a.centreX : int(randomNumber(state) * (a.right - a.left - 4)) + a.left + 2;
+            ant.y = ants == 1 ? a.centreY : int(randomNumber(state) * (a.bottom - a.top - 4)) + a.top + 2;
+            ant.heading = int(randomNumber(state) * 4);
+        }
+    }
+};
+
+}  // namespace virn
