@@ -2,13 +2,12 @@
 // (resume point 1) and the paused replay (resume point 2).
 #include "history/replay.h"
 
-#include <charconv>
-#include <cstring>
 #include <string>
 
 #include "core/ant_step.h"
 #include "core/cleanser.h"
 #include "core/rule_set.h"
+#include "core/run_loop.h"
 #include "dialogue/sections.h"
 #include "history/history_log.h"
 #include "pattern/pattern_entry.h"
@@ -21,20 +20,9 @@ namespace {
 constexpr std::int64_t progressInterval = std::int64_t(1) << 22;
 
 void showEntryStatus(const ProgramState& s, Screen& screen) {
-    int off = s.statusOffset;
     screen.locate(2, 1);
     screen.print(std::string(std::size_t(std::max(s.textColumns, 0)), ' '));
-    screen.locate(2, 1);
-    screen.print("Rule: ");
-    screen.print(s.ruleSetText);
-    screen.locate(2, 25 + off);
-    screen.print("Ants:");
-    screen.printInt(s.antCount);
-    screen.locate(2, 36 + off);
-    screen.print("Color shift:");
-    screen.printInt(s.colourShift);
-    screen.locate(2, 52 + off);
-    screen.print("Iterations:");
+    printStatusItems(s, screen);
 }
 
 // Entry h's run into the state, its status line, and its ants on their start cells.
@@ -63,41 +51,6 @@ void beginEntry(ProgramState& s, Screen& screen, int h) {
     }
 }
 
-// The iteration number field of the status line. Painting a character costs far more than an
-// iteration, so only the characters that differ from those last shown are painted again.
-struct CounterField {
-    char shown[24] = {};
-    int length = 0;  // 0: the field's contents are not known
-
-    void show(Screen& screen, int column, std::int32_t value) {
-        char text[24];
-        text[0] = value < 0 ? '-' : ' ';
-        std::uint32_t magnitude = value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
-        char* end = std::to_chars(text + 1, text + sizeof text - 1, magnitude).ptr;
-        *end++ = ' ';
-        int n = int(end - text);
-        int from = 0;
-        if (n == length)
-            while (from < n && text[from] == shown[from]) ++from;
-        if (from == n) return;
-        screen.locate(2, column + from);
-        screen.print(std::string_view(text + from, std::size_t(n - from)));
-        std::memcpy(shown, text, std::size_t(n));
-        length = n;
-    }
-};
-
-// F halves the delay, S doubles it (from 0 to 1), capped; the refresh follows the threshold.
-void speedKey(ProgramState& s, char key) {
-    if (key == 'F') {
-        s.stepDelay = std::int32_t(roundHalfEven(s.stepDelay / 2.0));
-        if (s.stepDelay < slowThreshold) s.slowRefresh = 0;
-    } else {
-        s.stepDelay = s.stepDelay < 1 ? 1 : std::min<std::int64_t>(std::int64_t(s.stepDelay) * 2, maxStepDelay);
-        if (s.stepDelay >= slowThreshold) s.slowRefresh = 1;
-    }
-}
-
 // The poll of one iteration; true when the replay stops for the key.
 bool pollStops(ProgramState& s, Platform& platform, ReplayStop& stop) {
     Key key = platform.pollKey();
@@ -108,7 +61,7 @@ bool pollStops(ProgramState& s, Platform& platform, ReplayStop& stop) {
     }
     char c = key.upper();
     if (c == 'F' || c == 'S') {
-        speedKey(s, c);
+        applySpeedKey(s, c);
         return false;
     }
     stop = ReplayStop::paused;
@@ -170,8 +123,6 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
     std::int64_t before = 0;  // iterations of the entries before this one, for the progress
     if (progress)
         for (int k = 1; k < s.replayEntry; ++k) before += s.historyLog.entries[std::size_t(k)].iterations;
-    const int column = 63;
-    CounterField counter;  // row 2 may have been written over while the replay was away
     for (;;) {
         reportProgress(s, progress, before);
         // The entry's rules, ants, shift and field stay as they are until its last iteration.
@@ -181,7 +132,7 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
             // The counter the status line shows wraps as the run loop's does.
             if (++s.iterations == iterationWrap) s.iterations = 1;
             if (s.slowRefresh == 1 || s.iterations % fastRefreshInterval == 0)
-                counter.show(screen, column + s.statusOffset, s.iterations);
+                screen.printIntInPlace(2, iterationNumberColumn + s.statusOffset, s.iterations);
             s.wallHit = stepAnts(plan, screen, platform, s.stepDelay);
             screen.touch();
             if (s.cleanserInterval != 0 && s.iterations % s.cleanserInterval == 0) cleanserPass(s, screen);
@@ -195,7 +146,6 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
         if (s.replayEntry >= s.historyCount) return ReplayStop::finished;
         before += s.replayTarget;
         beginEntry(s, screen, s.replayEntry + 1);
-        counter.length = 0;
     }
 }
 

@@ -116,6 +116,24 @@ void Screen::printLine(std::string_view text) {
 void Screen::printInt(long long value) { print(intText(value)); }
 void Screen::printWhole(long long value) { print(wholeText(value)); }
 
+void Screen::printIntInPlace(int row, int column, long long value) {
+    char buffer[24];
+    char* p = buffer + sizeof buffer;
+    *--p = ' ';
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    *--p = value < 0 ? '-' : ' ';
+    for (int c = column; p < buffer + sizeof buffer; ++p, ++c) {
+        if (characterAt(row, c) == *p) continue;
+        locate(row, c);
+        print(std::string_view(p, 1));
+    }
+}
+
 std::string Screen::row(int r) const {
     if (r < 1 || r > textRows()) return {};
     return std::string(&cells_[std::size_t(r - 1) * textColumns()], std::size_t(textColumns()));
