@@ -66,6 +66,11 @@ double decimalNumber(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
+std::string upperCase(std::string text) {
+    for (char& c : text) c = upperCase(c);
+    return text;
+}
+
 double leadingNumber(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;

@@ -36,6 +36,9 @@ void splitRuleSet(ProgramState& state, std::string_view text);
 // The rule prompt's words for a failed check ("" for accepted).
 const char* ruleSetMessage(RuleSetCheck check);
 
+// The text with its letters a..z in upper case: how typed answers are compared.
+std::string upperCase(std::string text);
+
 // "LRFB" followed by the rule separator.
 std::string validLettersText();
 

@@ -12,12 +12,6 @@ namespace virn {
 
 namespace {
 
-std::string upperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return text;
-}
-
 // A random coordinate from low + 2 to high - 3.
 double randomCoordinate(ProgramState& s, int low, int high) {
     return std::floor(randomNumber(s) * (high - low - 4) + low + 2);

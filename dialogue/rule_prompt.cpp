@@ -15,12 +15,6 @@ namespace {
 
 enum class Answer { accepted, again, back };
 
-std::string upperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return text;
-}
-
 // "Try again" in place of a question for up to 2 seconds, then the place blanked for the retry.
 void tryAgain(Context& ctx, int column, int blanks) {
     Screen& screen = ctx.screen;
