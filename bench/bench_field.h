@@ -2,27 +2,14 @@
 // the ants of a run spread over the arena like placed ones.
 #pragma once
 
-#include <memory>
-
-#include "core/context.h"
 #include "core/rule_set.h"
-#include "screen/headless_platform.h"
-#include "screen/screen_setup.h"
+#include "tests/support/session.h"
 
 namespace virn {
 
-struct BenchField {
-    std::unique_ptr<ProgramState> statePtr = std::make_unique<ProgramState>();
-    ProgramState& state = *statePtr;
-    Screen screen;
-    HeadlessPlatform platform{screen};
-    Context ctx{state, screen, platform};
-
-    BenchField() {
-        initialiseProgramState(state);
-        setUpScreen(state, platform, 19);
-        drawArenaBorder(state, screen);
-    }
+// The scripted session of the tests, with the arena border drawn.
+struct BenchField : testing::Session {
+    BenchField() { drawArenaBorder(state, screen); }
 
     // A run of `ants` ants with no delay: one ant at the centre, more at random places.
     BenchField(const char* rules, int ants) : BenchField() {
