@@ -30,22 +30,22 @@ bool boundedValue(std::string_view line, double low, double high, std::int32_t& 
     return true;
 }
 
-bool acceptedRuleSet(ProgramState& state, std::string_view text, int extraColumns) {
-    if (text.size() < 2 || text.size() > std::size_t(16 + extraColumns)) return false;
-    static const std::string letters = validLettersText();
-    if (text.find_first_not_of(letters) != std::string_view::npos) return false;
+// The rule set tests of the rule prompt, under the file's text width; a set that passes the length
+// and character tests becomes the current one and is split, as the run would have it.
+bool acceptedRuleSet(ProgramState& state, std::string_view text) {
+    const RuleSetCheck check = checkRuleSet(state, text);
+    if (check == RuleSetCheck::badLength || check == RuleSetCheck::badCharacter) return false;
     state.ruleSetText.assign(text);
-    splitRuleSet(state, state.ruleSetText);
     state.statusOffset = std::max(state.statusOffset, int(text.size()) - 16);
-    return state.ruleTable.ruleCount != 0;
+    return check == RuleSetCheck::accepted;
 }
 
 // One entry's lines into entry k; false at the first value out of bounds.
-bool readEntry(ProgramState& state, LineReader& reader, int k, int extraColumns) {
+bool readEntry(ProgramState& state, LineReader& reader, int k) {
     HistoryEntry& entry = state.historyLog.entries[std::size_t(k)];
     std::string_view ruleSet = reader.next();
     entry.ruleSetText.assign(ruleSet);
-    if (!acceptedRuleSet(state, ruleSet, extraColumns)) return false;
+    if (!acceptedRuleSet(state, ruleSet)) return false;
     if (!boundedValue(reader.next(), 1, maxAnts, entry.antCount)) return false;
     if (!boundedValue(reader.next(), 0, 15, entry.colourShift)) return false;
     // Runs may go on past the 32-bit counter's wrap; the true count is kept in 64 bits.
@@ -129,7 +129,7 @@ const char* readHistoryFile(ProgramState& state, std::string_view bytes) {
     state.extraColumns = modeSize(mode).width / 8 - 80;
     for (int k = 1; k <= entries; ++k) {
         state.historyCount = k;
-        if (!readEntry(state, reader, k, state.extraColumns)) return failLoad(state, errorLoadingHistory);
+        if (!readEntry(state, reader, k)) return failLoad(state, errorLoadingHistory);
     }
     state.historyCount = entries;
     return nullptr;
