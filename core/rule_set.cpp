@@ -43,7 +43,7 @@ double prefixedNumber(std::string_view text, std::size_t pos) {
 // A decimal number with sign, fraction and exponent (E or D), read as far as it goes. Only the
 // characters that belong to the number are handed to strtod, so its own extras (hexadecimal,
 // "inf", "nan") never apply.
-double decimalNumber(std::string_view text, std::size_t pos) {
+double decimalAt(std::string_view text, std::size_t pos) {
     std::string number;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) number += text[pos++];
     bool digits = false;
@@ -66,6 +66,11 @@ double decimalNumber(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
+double decimalNumber(std::string_view text) {
+    std::size_t pos = text.find_first_not_of(' ');
+    return pos == std::string_view::npos ? 0 : decimalAt(text, pos);
+}
+
 std::string upperCase(std::string text) {
     for (char& c : text) c = upperCase(c);
     return text;
@@ -75,7 +80,7 @@ double leadingNumber(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
     if (pos < text.size() && text[pos] == '&') return prefixedNumber(text, pos + 1);
-    return decimalNumber(text, pos);
+    return decimalAt(text, pos);
 }
 
 double roundHalfEven(double value) {

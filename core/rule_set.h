@@ -14,6 +14,11 @@ namespace virn {
 // Huge values give +-infinity rather than failing.
 double leadingNumber(std::string_view text);
 
+// A plain decimal number at the start of a text (blanks skipped; sign, fraction, exponent E or D)
+// with none of the & prefixes: how the numbers of pattern entries and counts are read. However
+// many digits it has, it gives a finite value or +-infinity.
+double decimalNumber(std::string_view text);
+
 // Rounds to the nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double roundHalfEven(double value);
 // The same, clamped into the 32-bit range (NaN gives 0): for fields that must hold any answer.

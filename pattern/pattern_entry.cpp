@@ -6,14 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/rule_set.h"
+
 namespace virn {
 
 namespace {
-
-constexpr int maxMantissaDigits = 30;   // beyond these a digit cannot change a pixel position
-constexpr long exponentLimit = 100000;  // far past the range of a double either way
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Values that passed the checks are small; rounding halves to the even neighbour (the default
 // floating-point rounding mode).
@@ -26,49 +23,6 @@ bool strictlyBetween(double value, int low, int high) {
 }
 
 }  // namespace
-
-double patternNumber(std::string_view text) {
-    std::size_t i = 0, n = text.size();
-    while (i < n && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    // The significant digits are gathered into "0.DIGITS" with a separate power of ten, so that a
-    // field of a million digits costs one pass and a short conversion.
-    std::string digits;
-    long exponent = 0;
-    bool anyDigit = false;
-    for (; i < n && isDigit(text[i]); ++i) {
-        anyDigit = true;
-        if (digits.empty() && text[i] == '0') continue;
-        if (int(digits.size()) < maxMantissaDigits) digits.push_back(text[i]);
-        if (exponent < exponentLimit) ++exponent;
-    }
-    if (i < n && text[i] == '.') {
-        for (++i; i < n && isDigit(text[i]); ++i) {
-            anyDigit = true;
-            if (digits.empty() && text[i] == '0') {
-                if (exponent > -exponentLimit) --exponent;
-                continue;
-            }
-            if (int(digits.size()) < maxMantissaDigits) digits.push_back(text[i]);
-        }
-    }
-    if (!anyDigit || digits.empty()) return 0;
-    if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-        std::size_t j = i + 1;
-        bool negativeExponent = false;
-        if (j < n && (text[j] == '+' || text[j] == '-')) negativeExponent = text[j++] == '-';
-        if (j < n && isDigit(text[j])) {
-            long power = 0;
-            for (; j < n && isDigit(text[j]); ++j)
-                if (power < exponentLimit) power = power * 10 + (text[j] - '0');
-            exponent += negativeExponent ? -power : power;
-        }
-    }
-    std::string normal = "0." + digits + "e" + std::to_string(exponent);
-    double value = std::strtod(normal.c_str(), nullptr);
-    return negative ? -value : value;
-}
 
 ParsedEntry parsePatternEntry(std::string_view entry) {
     ParsedEntry parsed;
@@ -84,7 +38,7 @@ ParsedEntry parsePatternEntry(std::string_view entry) {
         if (++parsed.fieldCount == 6) break;
         std::size_t end = rest.find(' ');
         std::string_view field = rest.substr(0, end);
-        parsed.values[parsed.fieldCount] = patternNumber(field);
+        parsed.values[parsed.fieldCount] = decimalNumber(field);
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }

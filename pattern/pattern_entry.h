@@ -13,10 +13,6 @@ struct ParsedEntry {
     double values[6] = {};  // values[1..5] as far as they were set
 };
 
-// The plain decimal number at the start of a text (sign, digits, fraction, exponent E or D), after
-// leading blanks; 0 when the text does not start with one. Huge values give +-infinity.
-double patternNumber(std::string_view text);
-
 ParsedEntry parsePatternEntry(std::string_view entry);
 // Draws the entry when it passes the checks; true when it was drawn.
 bool drawPatternEntry(const ProgramState& state, Screen& screen, std::string_view entry);

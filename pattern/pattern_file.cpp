@@ -7,6 +7,7 @@
 
 #include "dialogue/sections.h"
 #include "history/file_name_entry.h"
+#include "core/rule_set.h"
 #include "pattern/pattern_entry.h"
 #include "screen/screen_setup.h"
 
@@ -34,7 +35,7 @@ void writePatternLines(const ProgramState& state, SaveFile& file) {
 }
 
 int patternCountOf(std::string_view line) {
-    double n = patternNumber(line);
+    double n = decimalNumber(line);
     // The range is checked on the value as read, so 0.6 and 1000.4 are out of range.
     if (!(n >= 1 && n <= maxPatternEntries)) return 0;
     return int(std::nearbyint(n));

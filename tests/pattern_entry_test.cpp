@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/rule_set.h"
 #include "pattern/pattern_entry.h"
 #include "screen/screen_setup.h"
 #include "tests/support/session.h"
@@ -42,14 +43,14 @@ TEST(PatternEntryTest, ParseSplitsFieldsAfterTheKind) {
 }
 
 TEST(PatternEntryTest, NumbersOfAnySizeAreReadWithoutHarm) {
-    EXPECT_TRUE(std::isinf(patternNumber("1e400")));
-    EXPECT_TRUE(std::isinf(patternNumber("-1e999999999999999999")));
-    EXPECT_EQ(patternNumber("1e-400"), 0);
-    EXPECT_DOUBLE_EQ(patternNumber("1" + std::string(300, '0')), 1e300);
-    EXPECT_TRUE(std::isinf(patternNumber(std::string(1 << 20, '7'))));  // a megabyte of digits
-    EXPECT_DOUBLE_EQ(patternNumber("0000000000000000000000000000000000000000012.5"), 12.5);
-    EXPECT_DOUBLE_EQ(patternNumber("0." + std::string(50, '0') + "1e52"), 10);
-    EXPECT_DOUBLE_EQ(patternNumber("   42 blanks before"), 42);
+    EXPECT_TRUE(std::isinf(decimalNumber("1e400")));
+    EXPECT_TRUE(std::isinf(decimalNumber("-1e999999999999999999")));
+    EXPECT_EQ(decimalNumber("1e-400"), 0);
+    EXPECT_DOUBLE_EQ(decimalNumber("1" + std::string(300, '0')), 1e300);
+    EXPECT_TRUE(std::isinf(decimalNumber(std::string(1 << 20, '7'))));  // a megabyte of digits
+    EXPECT_DOUBLE_EQ(decimalNumber("0000000000000000000000000000000000000000012.5"), 12.5);
+    EXPECT_DOUBLE_EQ(decimalNumber("0." + std::string(50, '0') + "1e52"), 10);
+    EXPECT_DOUBLE_EQ(decimalNumber("   42 blanks before"), 42);
 }
 
 // Mode 19: left 5, top 35, right 794, bottom 594.
