@@ -13,7 +13,7 @@
 #include "history/history_file.h"
 #include "history/replay.h"
 #include "screen/headless_platform.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 namespace {

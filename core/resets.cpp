@@ -1,13 +1,12 @@
 // Rerun reset, New, run start and pause.
 #include "core/resets.h"
 
-#include "history/history_log.h"
-#include "screen/screen_setup.h"
+#include "core/history_log.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 
-void rerunReset(Context& ctx) {
-    ProgramState& s = ctx.state;
+bool rerunReset(ProgramState& s, Platform& platform) {
     s.historyCount = 0;
     s.unNewCount = 0;
     s.patternCount = 0;
@@ -15,29 +14,26 @@ void rerunReset(Context& ctx) {
     s.promptingEnabled = 0;
     s.cleanserInterval = 0;
     s.runRecorded = false;
-    seedRandom(s, ctx.platform.timeOfDaySeed());
-    if (s.screenMode != s.appliedScreenMode && !setUpScreen(s, ctx.platform, s.screenMode))
-        throw Failure{failBadValue, locRerunScreenSetUp};
+    seedRandom(s, platform.timeOfDaySeed());
+    return s.screenMode == s.appliedScreenMode || setUpScreen(s, platform, s.screenMode);
 }
 
-void newField(Context& ctx) {
-    ProgramState& s = ctx.state;
-    ctx.screen.clear();
+void newField(ProgramState& s, Screen& screen) {
+    screen.clear();
     s.unNewCount = s.historyCount;
     s.historyCount = 0;
     s.patternOnScreen = 0;
     s.runRecorded = false;
 }
 
-void runStart(Context& ctx) {
-    ProgramState& s = ctx.state;
+void runStart(ProgramState& s, Screen& screen) {
     recordRunStart(s);
     s.iterations = 0;
     s.runIterations = 0;
     s.iterationOverflow = 0;
     s.pauseAtIteration = 0;
     s.unNewCount = 0;
-    drawArenaBorder(s, ctx.screen);
+    drawArenaBorder(s, screen);
 }
 
 void pauseRun(ProgramState& state) {

@@ -9,7 +9,7 @@
 #include "core/run_loop.h"
 #include "core/rule_set.h"
 #include "dialogue/sections.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 

@@ -7,7 +7,7 @@
 
 #include "core/resets.h"
 #include "dialogue/sections.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 
@@ -91,15 +91,15 @@ int runProgram(Context& ctx) {
     // Until the first intro is shown a failure has no error screen to go to: report and end.
     try {
         initialiseProgramState(ctx.state);
-        rerunReset(ctx);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "virn: failure %d (out of memory): the program's tables cannot be created\n",
                      failOutOfMemory);
         return 1;
-    } catch (const Failure& failure) {
+    }
+    if (!rerunReset(ctx.state, ctx.platform)) {
         const ModeSize size = modeSize(ctx.state.screenMode);
         std::fprintf(stderr, "virn: failure %d at %d: the display cannot be set to mode %d (%d x %d pixels)\n",
-                     failure.code, failure.location, ctx.state.screenMode, size.width, size.height);
+                     failBadValue, int(locRerunScreenSetUp), ctx.state.screenMode, size.width, size.height);
         ctx.platform.closeDisplay();
         return 1;
     }

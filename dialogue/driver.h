@@ -1,7 +1,7 @@
 // The driver loop over the dialogue sections, and the program from start-up to its end.
 #pragma once
 
-#include "core/context.h"
+#include "dialogue/sections.h"
 
 namespace virn {
 

@@ -1,7 +1,7 @@
 // The exit confirmation, the section that resumes a recovery point, and the error screen.
 #include "dialogue/sections.h"
-#include "history/history_log.h"
-#include "screen/screen_setup.h"
+#include "core/history_log.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 

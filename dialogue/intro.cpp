@@ -74,19 +74,17 @@ Section introSection(Context& ctx) {
 }
 
 Section rerunSection(Context& ctx) {
-    try {
-        rerunReset(ctx);
-    } catch (const Failure&) {
+    if (!rerunReset(ctx.state, ctx.platform)) {
         // The display kept its old mode: ask for that one, so that choosing a rerun on the
         // error screen can succeed instead of failing on the same switch again.
         if (ctx.state.appliedScreenMode != 0) ctx.state.screenMode = ctx.state.appliedScreenMode;
-        throw;
+        throw Failure{failBadValue, locRerunScreenSetUp};
     }
     return Section::intro;
 }
 
 Section newFieldSection(Context& ctx) {
-    newField(ctx);
+    newField(ctx.state, ctx.screen);
     return Section::rulePrompt;
 }
 

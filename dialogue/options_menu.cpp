@@ -5,7 +5,7 @@
 #include "core/resets.h"
 #include "core/rule_set.h"
 #include "dialogue/sections.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 

@@ -2,7 +2,7 @@
 // New, the history menu or the end.
 #include "core/resets.h"
 #include "dialogue/sections.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 

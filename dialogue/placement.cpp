@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/rule_set.h"
-#include "history/history_log.h"
-#include "screen/screen_setup.h"
+#include "core/history_log.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 

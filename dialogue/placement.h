@@ -2,7 +2,7 @@
 // emptied and recorded, and the two pause questions.
 #pragma once
 
-#include "core/context.h"
+#include "dialogue/sections.h"
 
 namespace virn {
 

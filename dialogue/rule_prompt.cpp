@@ -7,7 +7,7 @@
 #include "core/rule_set.h"
 #include "dialogue/placement.h"
 #include "dialogue/sections.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 
@@ -110,7 +110,7 @@ Section rulePromptSection(Context& ctx) {
     while ((answer = askColourShift(ctx)) == Answer::again) {}
     if (answer == Answer::back) return Section::rulePrompt;
 
-    runStart(ctx);
+    runStart(s, ctx.screen);
     placeAnts(ctx);
     return Section::runLoop;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "core/failure.h"
+#include "screen/failure.h"
 #include "screen/platform.h"
 
 namespace virn {

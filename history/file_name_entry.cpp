@@ -1,7 +1,7 @@
 // The file name dialogue procedure.
 #include "history/file_name_entry.h"
 
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 

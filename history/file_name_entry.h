@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/context.h"
-#include "history/text_file.h"
+#include "dialogue/sections.h"
+#include "screen/files.h"
 
 namespace virn {
 

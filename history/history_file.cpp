@@ -7,7 +7,7 @@
 
 #include "core/rule_set.h"
 #include "pattern/pattern_file.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "core/context.h"
-#include "history/text_file.h"
+#include "core/program_state.h"
+#include "screen/files.h"
 
 namespace virn {
 

@@ -4,7 +4,7 @@
 #include "dialogue/sections.h"
 #include "history/file_name_entry.h"
 #include "history/history_file.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 

@@ -9,9 +9,9 @@
 #include "core/rule_set.h"
 #include "core/run_loop.h"
 #include "dialogue/sections.h"
-#include "history/history_log.h"
+#include "core/history_log.h"
 #include "pattern/pattern_entry.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 

@@ -4,7 +4,7 @@
 
 #include "dialogue/sections.h"
 #include "pattern/pattern_entry.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 

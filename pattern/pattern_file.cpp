@@ -9,7 +9,7 @@
 #include "history/file_name_entry.h"
 #include "core/rule_set.h"
 #include "pattern/pattern_entry.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 

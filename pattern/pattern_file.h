@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/program_state.h"
-#include "history/text_file.h"
+#include "screen/files.h"
 
 namespace virn {
 

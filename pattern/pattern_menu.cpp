@@ -1,7 +1,7 @@
 // The start pattern menu: recall, clear, save, load and draw the start pattern.
 #include "dialogue/sections.h"
 #include "pattern/pattern_entry.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 

@@ -2,7 +2,7 @@
 #include <csignal>
 #include <string>
 
-#include "core/failure.h"
+#include "screen/failure.h"
 #include "screen/platform.h"
 
 namespace virn {

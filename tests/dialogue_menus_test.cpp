@@ -6,7 +6,7 @@
 
 #include "core/rule_set.h"
 #include "dialogue/sections.h"
-#include "history/history_log.h"
+#include "core/history_log.h"
 #include "tests/support/session.h"
 
 namespace virn {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dialogue/placement.h"
-#include "history/history_log.h"
+#include "core/history_log.h"
 #include "tests/support/session.h"
 
 namespace virn {

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "core/failure.h"
+#include "screen/failure.h"
 #include "dialogue/signals.h"
 #include "screen/platform.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "history/history_file.h"
-#include "history/text_file.h"
+#include "screen/files.h"
 
 namespace virn {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/rule_set.h"
 #include "pattern/pattern_entry.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 #include "tests/support/session.h"
 
 namespace virn {

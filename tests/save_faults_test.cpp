@@ -17,7 +17,7 @@
 #include <string>
 
 #include "dialogue/sections.h"
-#include "history/text_file.h"
+#include "screen/files.h"
 #include "tests/support/session.h"
 
 namespace virn {

@@ -27,12 +27,12 @@
 
 #include "core/resets.h"
 #include "history/history_file.h"
-#include "history/text_file.h"
+#include "screen/files.h"
 #include "pattern/pattern_file.h"
 #include "dialogue/driver.h"
 #include "dialogue/sections.h"
 #include "screen/headless_platform.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn {
 namespace {
@@ -127,12 +127,8 @@ public:
     void start() {
         for (;;) {
             initialiseProgramState(state);
-            try {
-                rerunReset(ctx);
-                return;
-            } catch (const Failure&) {
-                ++startUpFailures;
-            }
+            if (rerunReset(state, platform)) return;
+            ++startUpFailures;
         }
     }
 

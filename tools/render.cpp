@@ -11,7 +11,7 @@
 #include "history/replay.h"
 #include "screen/headless_platform.h"
 #include "screen/png_writer.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "core/program_state.h"
 #include "screen/headless_platform.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn::fuzz {
 

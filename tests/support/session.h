@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "core/context.h"
+#include "dialogue/sections.h"
 #include "dialogue/driver.h"
 #include "screen/headless_platform.h"
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 namespace virn::testing {
 

@@ -1,5 +1,5 @@
 // Screen modes, arena geometry, border and title header.
-#include "screen/screen_setup.h"
+#include "core/screen_setup.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // Reading text files whole and saving them without ever losing the previous file.
-#include "history/text_file.h"
+#include "screen/files.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The history log operations: every one writes into slots allocated at start-up.
-#include "history/history_log.h"
+#include "core/history_log.h"
 
 namespace virn {
 
