@@ -95,20 +95,33 @@ bool SaveFile::open(const std::string& target) {
                  std::to_string(serial++) + ".tmp";
     fd_ = fileOps().open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) {
+        noteError(target);
         temporary_.clear();
         return false;
     }
     target_ = target;
     failed_ = false;
     buffer_.clear();
+    error_.clear();
     return true;
 }
 
-void SaveFile::writeLine(std::string_view line) {
+void SaveFile::noteError(const std::string& target) {
+    error_ = "cannot write " + target + ": " + std::strerror(errno != 0 ? errno : EIO);
+}
+
+void SaveFile::write(std::string_view bytes) {
     if (fd_ < 0 || failed_) return;
-    buffer_.append(line);
-    buffer_.append("\r\n");
-    if (buffer_.size() >= writeChunk && !flushBuffer()) failed_ = true;
+    buffer_.append(bytes);
+    if (buffer_.size() >= writeChunk && !flushBuffer()) {
+        noteError(target_);
+        failed_ = true;
+    }
+}
+
+void SaveFile::writeLine(std::string_view line) {
+    write(line);
+    write("\r\n");
 }
 
 bool SaveFile::flushBuffer() {
@@ -125,11 +138,12 @@ bool SaveFile::flushBuffer() {
 
 bool SaveFile::commit() {
     if (fd_ < 0) return false;
-    bool ok = !failed_ && flushBuffer() && fileOps().fsync(fd_) == 0;
+    bool ok = !failed_;
+    if (ok && !(flushBuffer() && fileOps().fsync(fd_) == 0)) noteError(target_), ok = false;
     int fd = fd_;
     fd_ = -1;
-    if (fileOps().close(fd) != 0) ok = false;
-    if (ok && fileOps().rename(temporary_.c_str(), target_.c_str()) != 0) ok = false;
+    if (fileOps().close(fd) != 0 && ok) noteError(target_), ok = false;
+    if (ok && fileOps().rename(temporary_.c_str(), target_.c_str()) != 0) noteError(target_), ok = false;
     if (!ok) {
         fileOps().unlink(temporary_.c_str());
     }

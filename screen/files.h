@@ -1,5 +1,6 @@
 // The file layer: one line reader for every file the program reads, and one save routine for every
-// file it writes (a temporary file beside the target, every write checked, flush, close, rename).
+// file it writes, histories, patterns and pictures alike (a temporary file beside the target, every
+// write checked, flush, close, rename).
 #pragma once
 
 #include <cstddef>
@@ -40,18 +41,24 @@ public:
 
     // Creates the temporary file; false when it cannot be created (a failed open).
     bool open(const std::string& target);
-    // Appends the line and CR LF. Failures are remembered and reported by commit().
+    // Appends the bytes. Failures are remembered and reported by commit().
+    void write(std::string_view bytes);
+    // Appends the line and CR LF.
     void writeLine(std::string_view line);
     // Writes what is buffered, flushes it to the device, closes and renames over the target.
     bool commit();
     void abandon();
+    // What went wrong in the last failed open or commit, in words ("" when nothing did).
+    const std::string& error() const { return error_; }
 
 private:
     bool flushBuffer();
+    void noteError(const std::string& target);
 
     std::string target_;
     std::string temporary_;
     std::string buffer_;
+    std::string error_;
     int fd_ = -1;
     bool failed_ = false;
 };

@@ -1,22 +1,21 @@
-// Indexed PNG pictures of the screen through libpng: 4-bit palette images with the 16 VGA colours.
+// Indexed PNG pictures through libpng: 4-bit palette images with the 16 VGA colours, saved through
+// the one save routine of the file layer and read back from a file's bytes.
 #include "screen/png_writer.h"
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "screen/files.h"
 
 namespace virn {
 
 namespace {
 
 // libpng reports errors through a callback that must not return; it leaves the message here and
-// jumps back to the setjmp of the routine that started the work.
+// jumps back to the jump point of runPng.
 struct PngErrorState {
     char message[256] = "";
 };
@@ -29,6 +28,41 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
+using PngWork = bool (*)(png_structp png, png_infop info, void* context, PngErrorState& errors);
+
+// The one libpng set-up: the structures for reading or writing, the error handler and the jump
+// point, then `work`. A libpng error anywhere in the work comes back here as a plain false. The
+// work runs in a frame the jump skips, so it keeps no object with a destructor across libpng calls.
+bool runPng(bool reading, PngWork work, void* context, PngErrorState& errors) {
+    png_structp png = reading ? png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning)
+                              : png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    volatile bool ok = false;  // set only when the work returns
+    if (!info) {
+        std::snprintf(errors.message, sizeof errors.message, "libpng could not start");
+    } else if (setjmp(png_jmpbuf(png)) == 0) {
+        ok = work(png, info, context, errors);
+    }
+    if (reading) png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    else png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return ok;
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+struct WriteJob {
+    const std::uint8_t* pixels;
+    int width, height;
+    std::uint8_t* packed;  // one packed row, owned by the caller
+    SaveFile* file;
+};
+
+void writeToSaveFile(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<SaveFile*>(png_get_io_ptr(png))->write(std::string_view(reinterpret_cast<const char*>(data), length));
+}
+
+void flushNothing(png_structp) {}
+
 // Packs one screen row into 4-bit indices, two pixels a byte, the left one in the high nibble.
 // Values above 15 keep their low four bits, as the window shows them.
 void packRow(const std::uint8_t* source, int width, std::uint8_t* packed) {
@@ -39,27 +73,10 @@ void packRow(const std::uint8_t* source, int width, std::uint8_t* packed) {
     }
 }
 
-// Writes the image to an open file. No C++ object with a destructor lives in this frame, so the
-// longjmp from libpng skips nothing; the row buffer belongs to the caller.
-bool writePngStream(std::FILE* file, const Screen& screen, std::uint8_t* packed, PngErrorState& errors) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
-    if (!png) {
-        std::snprintf(errors.message, sizeof errors.message, "libpng could not start");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(errors.message, sizeof errors.message, "libpng could not start");
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    const int width = screen.width(), height = screen.height();
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 4, PNG_COLOR_TYPE_PALETTE,
+bool writeRows(png_structp png, png_infop info, void* context, PngErrorState&) {
+    const auto& job = *static_cast<const WriteJob*>(context);
+    png_set_write_fn(png, job.file, writeToSaveFile, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(job.width), png_uint_32(job.height), 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
     for (int i = 0; i < 16; ++i) {
@@ -69,161 +86,136 @@ bool writePngStream(std::FILE* file, const Screen& screen, std::uint8_t* packed,
     }
     png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);
-    const std::uint8_t* pixels = screen.pixels();
-    for (int y = 0; y < height; ++y) {
-        packRow(pixels + std::size_t(y) * std::size_t(width), width, packed);
-        png_write_row(png, packed);
+    for (int y = 0; y < job.height; ++y) {
+        packRow(job.pixels + std::size_t(y) * std::size_t(job.width), job.width, job.packed);
+        png_write_row(png, job.packed);
     }
     png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
     return true;
 }
 
-// Reads an open PNG file into palette indices; the same setjmp discipline as the writer: the
-// vector is sized before the jump point is set and only filled after it.
-bool readPngStream(std::FILE* file, int& width, int& height, std::vector<std::uint8_t>& pixels,
-                   PngErrorState& errors) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
-    if (!png) {
-        std::snprintf(errors.message, sizeof errors.message, "libpng could not start");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        std::snprintf(errors.message, sizeof errors.message, "libpng could not start");
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, file);
+// ---- reading --------------------------------------------------------------------------------
+
+constexpr png_uint_32 largestSide = 16384;
+
+struct ReadJob {
+    std::string_view bytes;
+    std::size_t at = 0;
+    int width = 0, height = 0;  // from the header, checked before the job starts
+    std::uint8_t* pixels = nullptr;
+};
+
+void readFromBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto& job = *static_cast<ReadJob*>(png_get_io_ptr(png));
+    if (job.bytes.size() - job.at < length) png_error(png, "the picture is cut short");
+    std::memcpy(data, job.bytes.data() + job.at, length);
+    job.at += length;
+}
+
+bool fail(PngErrorState& errors, const char* message) {
+    std::snprintf(errors.message, sizeof errors.message, "%s", message);
+    return false;
+}
+
+bool readRows(png_structp png, png_infop info, void* context, PngErrorState& errors) {
+    auto& job = *static_cast<ReadJob*>(context);
+    png_set_read_fn(png, &job, readFromBytes);
     png_read_info(png, info);
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::snprintf(errors.message, sizeof errors.message, "not an indexed-colour picture");
-        return false;
-    }
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) return fail(errors, "not an indexed-colour picture");
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        return fail(errors, "interlaced pictures are not read");
     if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
-    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::snprintf(errors.message, sizeof errors.message, "interlaced pictures are not read");
-        return false;
-    }
     png_read_update_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if (w == 0 || h == 0 || w > 16384 || h > 16384 || png_get_rowbytes(png, info) != w ||
-        std::size_t(w) * h > pixels.size()) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::snprintf(errors.message, sizeof errors.message, "unexpected picture size or layout");
-        return false;
-    }
-    width = int(w);
-    height = int(h);
-    // pixels was sized by the caller to the largest picture accepted, so no allocation happens
-    // between setjmp and the end of libpng's work.
-    for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, pixels.data() + std::size_t(y) * w, nullptr);
+    if (w != png_uint_32(job.width) || h != png_uint_32(job.height) || png_get_rowbytes(png, info) != w)
+        return fail(errors, "unexpected picture size or layout");
+    for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, job.pixels + std::size_t(y) * w, nullptr);
     png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
 
-// Reads only the header: the picture's size.
-bool probePngSize(std::FILE* file, int& width, int& height, PngErrorState& errors) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    width = int(png_get_image_width(png, info));
-    height = int(png_get_image_height(png, info));
-    png_destroy_read_struct(&png, &info, nullptr);
+png_uint_32 bigEndian32(const unsigned char* p) {
+    return png_uint_32(p[0]) << 24 | png_uint_32(p[1]) << 16 | png_uint_32(p[2]) << 8 | png_uint_32(p[3]);
+}
+
+// The size the header claims, read straight from the bytes: the IHDR chunk always comes first,
+// so the pixels can be sized before libpng starts.
+bool headerSize(std::string_view bytes, int& width, int& height) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < 24 || png_sig_cmp(p, 0, 8) != 0 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
+    const png_uint_32 w = bigEndian32(p + 16), h = bigEndian32(p + 20);
+    if (w == 0 || h == 0 || w > largestSide || h > largestSide) return false;
+    width = int(w);
+    height = int(h);
     return true;
 }
 
 }  // namespace
+
+bool writeIndexedPng(const std::uint8_t* pixels, int width, int height, const std::string& path,
+                     std::string& error) {
+    if (width <= 0 || height <= 0) {
+        error = "the picture is empty";
+        return false;
+    }
+    SaveFile file;
+    if (!file.open(path)) {
+        error = file.error();
+        return false;
+    }
+    std::vector<std::uint8_t> packed(std::size_t(width + 1) / 2);
+    WriteJob job{pixels, width, height, packed.data(), &file};
+    PngErrorState errors;
+    if (!runPng(false, writeRows, &job, errors)) {
+        error = std::string("cannot write ") + path + ": " + errors.message;
+        return false;  // the file abandons its temporary copy
+    }
+    if (!file.commit()) {
+        error = file.error();
+        return false;
+    }
+    return true;
+}
 
 bool writeIndexedPng(const Screen& screen, const std::string& path, std::string& error) {
     if (screen.width() <= 0 || screen.height() <= 0) {
         error = "the screen is empty";
         return false;
     }
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
+    return writeIndexedPng(screen.pixels(), screen.width(), screen.height(), path, error);
+}
+
+bool readIndexedPng(std::string_view bytes, int& width, int& height, std::vector<std::uint8_t>& pixels,
+                    std::string& error) {
+    ReadJob job{bytes};
+    if (!headerSize(bytes, job.width, job.height)) {
+        error = "not a PNG picture of a size that is read";
         return false;
     }
-    ::fchmod(fd, 0644);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    std::vector<std::uint8_t> packed(std::size_t(screen.width() + 1) / 2);
+    std::vector<std::uint8_t> buffer(std::size_t(job.width) * std::size_t(job.height));
+    job.pixels = buffer.data();
     PngErrorState errors;
-    bool ok = writePngStream(file, screen, packed.data(), errors);
-    if (!ok) error = std::string("cannot write ") + path + ": " + errors.message;
-    if (ok && (std::fflush(file) != 0 || ::fsync(fd) != 0)) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        ok = false;
+    if (!runPng(true, readRows, &job, errors)) {
+        error = errors.message;
+        return false;
     }
-    if (std::fclose(file) != 0 && ok) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    width = job.width;
+    height = job.height;
+    pixels = std::move(buffer);
+    return true;
 }
 
 bool readIndexedPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& pixels,
                     std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) {
+        error = "cannot open " + path;
         return false;
     }
-    unsigned char signature[8] = {};
-    if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        std::fclose(file);
-        error = path + " is not a PNG file";
+    if (!readIndexedPng(std::string_view(bytes), width, height, pixels, error)) {
+        error = path + ": " + error;
         return false;
     }
-    std::rewind(file);
-    std::vector<std::uint8_t> buffer;
-    PngErrorState errors;
-    int w = 0, h = 0;
-    // Sized for the header's claim before reading, so that libpng's jumps never cross a resize.
-    if (!probePngSize(file, w, h, errors) || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-        std::fclose(file);
-        error = path + ": " + (errors.message[0] ? errors.message : "unexpected picture size");
-        return false;
-    }
-    std::rewind(file);
-    buffer.resize(std::size_t(w) * std::size_t(h));
-    bool ok = readPngStream(file, width, height, buffer, errors);
-    std::fclose(file);
-    if (!ok) {
-        error = path + ": " + errors.message;
-        return false;
-    }
-    buffer.resize(std::size_t(width) * std::size_t(height));
-    pixels = std::move(buffer);
     return true;
 }
 
