@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_field.h"
-#include "dialogue/sections.h"
+#include "core/run_loop.h"
 
 namespace virn {
 namespace {
@@ -18,7 +18,7 @@ void runLoopSteps(benchmark::State& bench, const char* rules, int ants, long pas
         platform.waitPolls(passesPerRound - 1).key('x');
         const std::int64_t before = state.runIterations;
         bench.ResumeTiming();
-        benchmark::DoNotOptimize(runLoopSection(field.ctx));
+        benchmark::DoNotOptimize(runLoop(state, field.screen, platform));
         passes += state.runIterations - before;
     }
     bench.SetItemsProcessed(passes * ants);

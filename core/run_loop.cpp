@@ -1,5 +1,5 @@
-// The run loop (section "reentermainloop"): steps the ants iteration after iteration, counts,
-// cleanses when due, keeps the status line's number current, and handles the speed keys.
+// The run loop: steps the ants iteration after iteration, counts, cleanses when due, keeps the
+// status line's number current, and handles the speed keys.
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -8,7 +8,6 @@
 #include "core/cleanser.h"
 #include "core/run_loop.h"
 #include "core/rule_set.h"
-#include "dialogue/sections.h"
 #include "core/screen_setup.h"
 
 namespace virn {
@@ -68,13 +67,8 @@ void printStatusItems(const ProgramState& s, Screen& screen) {
     screen.print("Iterations:");
 }
 
-Section runLoopSection(Context& ctx) {
-    ProgramState& s = ctx.state;
-    Screen& screen = ctx.screen;
-    Platform& platform = ctx.platform;
-    // Without a rule there is nothing to step: a failed split sends the user back for one.
-    if (s.ruleTable.ruleCount < 1) return Section::rulePrompt;
-    s.recoveryPoint = RecoveryPoint::reentermainloop;
+RunStop runLoop(ProgramState& s, Screen& screen, Platform& platform) {
+    if (s.ruleTable.ruleCount < 1) return RunStop::noRules;
     drawStatus(s, screen);
     s.slowRefresh = s.stepDelay >= slowThreshold ? 1 : 0;
     // Nothing in the loop changes the rules, the ants, the shift or the field's size.
@@ -93,16 +87,16 @@ Section runLoopSection(Context& ctx) {
         if (s.cleanserInterval != 0 && s.iterations % s.cleanserInterval == 0) cleanserPass(s, screen);
         refreshStatus(s, screen);
         const Key key = platform.pollKey();
-        if (s.iterations == s.pauseAtIteration) return Section::pausedMenu;
-        if (s.pauseOnWallHit == 1 && s.wallHit == 1) return Section::pausedMenu;
+        if (s.iterations == s.pauseAtIteration) return RunStop::paused;
+        if (s.pauseOnWallHit == 1 && s.wallHit == 1) return RunStop::paused;
         if (key.none()) continue;
-        if (key.isClose()) return Section::exitConfirm;
+        if (key.isClose()) return RunStop::closeRequest;
         const char letter = key.upper();
         if (letter == 'F' || letter == 'S') {
             applySpeedKey(s, letter);  // used up: the run goes on
             continue;
         }
-        return Section::pausedMenu;  // any other key pauses and is discarded
+        return RunStop::paused;  // any other key pauses and is discarded
     }
 }
 

@@ -1,7 +1,8 @@
-// What the run loop shares with the replay: the speed keys and the items of the status line.
+// The run loop, and what it shares with the replay: the speed keys and the items of the status line.
 #pragma once
 
 #include "core/program_state.h"
+#include "screen/platform.h"
 #include "screen/screen.h"
 
 namespace virn {
@@ -9,6 +10,17 @@ namespace virn {
 // Column of the iteration number on row 2, before the status offset: where "Iterations:" at
 // column 52 leaves the cursor.
 inline constexpr int iterationNumberColumn = 63;
+
+// Why the run loop returned.
+enum class RunStop {
+    noRules,       // the rule table is empty (a rejected rule set): nothing to step
+    paused,        // a key other than F and S, the pause iteration or a wall hit that asks to pause
+    closeRequest,  // the close request
+};
+
+// Draws the run's status, then steps iteration after iteration: the ant step, the counters, the
+// cleanser when due, the status number, one key poll. F and S change the speed and the run goes on.
+RunStop runLoop(ProgramState& state, Screen& screen, Platform& platform);
 
 // F halves stepDelay (halves to even), S doubles it from at least 1 up to maxStepDelay;
 // slowRefresh follows the threshold.

@@ -50,7 +50,7 @@ Section rerunSection(Context& ctx);
 Section newFieldSection(Context& ctx);
 // Rule prompt with ant count, colour shift, run start and placement (dialogue/rule_prompt.cpp).
 Section rulePromptSection(Context& ctx);
-// The run loop (core/run_loop.cpp).
+// The run loop (dialogue/run_loop_section.cpp).
 Section runLoopSection(Context& ctx);
 // Paused menu (dialogue/paused_menu.cpp) and options menu (dialogue/options_menu.cpp).
 Section pausedMenuSection(Context& ctx);

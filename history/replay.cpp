@@ -1,5 +1,5 @@
-// The replay of the history log, and its three dialogue sections: the start, the running replay
-// (resume point 1) and the paused replay (resume point 2).
+// The replay of the history log: every recorded run again, from an empty screen, through the ant
+// step and the cleanser.
 #include "history/replay.h"
 
 #include <string>
@@ -8,7 +8,6 @@
 #include "core/cleanser.h"
 #include "core/rule_set.h"
 #include "core/run_loop.h"
-#include "dialogue/sections.h"
 #include "core/history_log.h"
 #include "pattern/pattern_entry.h"
 #include "core/screen_setup.h"
@@ -51,8 +50,9 @@ void beginEntry(ProgramState& s, Screen& screen, int h) {
     }
 }
 
-// The poll of one iteration; true when the replay stops for the key.
-bool pollStops(ProgramState& s, Platform& platform, ReplayStop& stop) {
+}  // namespace
+
+bool replayKeyStops(ProgramState& s, Platform& platform, ReplayStop& stop) {
     Key key = platform.pollKey();
     if (key.none()) return false;
     if (key.isClose()) {
@@ -68,22 +68,11 @@ bool pollStops(ProgramState& s, Platform& platform, ReplayStop& stop) {
     return true;
 }
 
+namespace {
+
 void reportProgress(const ProgramState& s, const ReplayProgress* progress, std::int64_t before) {
     if (progress && progress->report)
         progress->report(progress->context, before + s.replayIteration, totalHistoryIterations(s));
-}
-
-Section afterStop(Context& ctx, ReplayStop stop) {
-    switch (stop) {
-        case ReplayStop::finished:
-            finishReplay(ctx.state);
-            return Section::historyMenu;
-        case ReplayStop::paused: return Section::replayPaused;
-        case ReplayStop::closeRequest:
-            ctx.state.recoveryPoint = RecoveryPoint::replayrecover1;
-            return Section::exitConfirm;
-    }
-    return Section::historyMenu;
 }
 
 }  // namespace
@@ -138,7 +127,7 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
             if (s.cleanserInterval != 0 && s.iterations % s.cleanserInterval == 0) cleanserPass(s, screen);
             if (keys && (s.fastReplay == 0 || s.iterations % fastRefreshInterval == 0)) {
                 ReplayStop stop;
-                if (pollStops(s, platform, stop)) return stop;
+                if (replayKeyStops(s, platform, stop)) return stop;
             }
             if (progress && s.replayIteration % progressInterval == 0) reportProgress(s, progress, before);
         }
@@ -163,45 +152,10 @@ void replayWholeHistory(ProgramState& s, Screen& screen, Platform& platform, con
     finishReplay(s);
 }
 
-Section replayStartSection(Context& ctx) {
-    startReplay(ctx.state, ctx.screen, ctx.platform);
-    return afterStop(ctx, runReplay(ctx.state, ctx.screen, ctx.platform, true));
-}
-
-// Resume point 1 after a declined exit confirmation: the status hint back, then the same
-// iteration's poll again and the replay on.
-Section replayRunningSection(Context& ctx) {
-    ProgramState& s = ctx.state;
-    if (s.recoveryPoint == RecoveryPoint::replayrecover1) {
-        s.recoveryPoint = RecoveryPoint::empty;
-        showReplayStatus(ctx.screen);
-    }
-    ReplayStop stop;
-    if (s.replayIteration >= 1 && pollStops(s, ctx.platform, stop)) return afterStop(ctx, stop);
-    return afterStop(ctx, runReplay(s, ctx.screen, ctx.platform, true));
-}
-
-// Resume point 2: the paused replay waits for H (halt), any other key (go on) or the close request.
-Section replayPausedSection(Context& ctx) {
-    ProgramState& s = ctx.state;
-    clearMessageArea(ctx.screen);
-    ctx.screen.print("(replay paused, H to halt, any to continue)");
-    Key key = waitForKey(ctx.platform);
-    if (key.isClose()) {
-        s.recoveryPoint = RecoveryPoint::replayrecover2;
-        return Section::exitConfirm;
-    }
-    if (key.upper() != 'H') {
-        showReplayStatus(ctx.screen);
-        return afterStop(ctx, runReplay(s, ctx.screen, ctx.platform, true));
-    }
-    // Halt: the log ends here, at this iteration of this entry.
+void haltReplay(ProgramState& s) {
     truncateHistory(s, s.replayEntry, s.replayIteration);
     s.runIterations = s.replayIteration;
     s.stepDelay = s.replaySavedDelay;
-    clearMessageArea(ctx.screen);
-    showMessage(ctx.platform, "History reset to this point");
-    return Section::historyMenu;
 }
 
 }  // namespace virn

@@ -38,8 +38,16 @@ void showReplayStatus(Screen& screen);
 ReplayStop runReplay(ProgramState& state, Screen& screen, Platform& platform, bool keys,
                      const ReplayProgress* progress = nullptr);
 
+// The key poll of one replay iteration: F and S change the speed and the replay goes on; true when
+// the replay stops for the key (the close request or any other key), with the reason in `stop`.
+bool replayKeyStops(ProgramState& state, Platform& platform, ReplayStop& stop);
+
 // The end of a replay: the saved delay back, and the last entry's run ready to be continued.
 void finishReplay(ProgramState& state);
+
+// A halt of the paused replay: the log ends at this iteration of this entry, which becomes the run
+// to continue, and the saved delay is back.
+void haltReplay(ProgramState& state);
 
 // A whole fast replay of the log with no keys (the batch renderer): start, every entry, finish.
 void replayWholeHistory(ProgramState& state, Screen& screen, Platform& platform,

@@ -1,15 +1,11 @@
-// Pattern files and the pattern section of history files: writing the block of lines, the two
-// readers, and the pattern load and save dialogues.
+// Pattern files and the pattern section of history files: writing the block of lines and the two
+// readers.
 #include "pattern/pattern_file.h"
 
 #include <cmath>
 #include <string>
 
-#include "dialogue/sections.h"
-#include "history/file_name_entry.h"
 #include "core/rule_set.h"
-#include "pattern/pattern_entry.h"
-#include "core/screen_setup.h"
 
 namespace virn {
 
@@ -64,37 +60,6 @@ PatternFile readPatternFile(ProgramState& state, std::string_view bytes) {
     }
     readEntries(state, reader, n);
     return PatternFile::loaded;
-}
-
-Section patternLoadSection(Context& ctx) {
-    std::string bytes;
-    for (;;) {
-        if (!loadWithDialogue(ctx, FileDialogue::loadPattern, bytes)) return Section::patternMenu;
-        PatternFile result = readPatternFile(ctx.state, bytes);
-        if (result == PatternFile::bad) {
-            // Not a pattern file: the pattern and the picture stay as they were.
-            clearMessageArea(ctx.screen);
-            showMessage(ctx.platform, "Bad pattern file");
-            continue;
-        }
-        // A pattern file replaces the picture, ant trails included, whether or not its count holds.
-        ctx.screen.clear();
-        ctx.screen.locate(1, 1);
-        ctx.screen.printLine("*** VIRN ***");
-        drawArenaBorder(ctx.state, ctx.screen);
-        if (result == PatternFile::invalid) {
-            showMessage(ctx.platform, "Invalid startentries");
-            return Section::patternMenu;
-        }
-        recallStartPattern(ctx.state, ctx.screen);
-        return Section::rulePrompt;
-    }
-}
-
-Section patternSaveSection(Context& ctx) {
-    bool saved = saveWithDialogue(ctx, FileDialogue::savePattern,
-                                  [&](SaveFile& file) { writePatternLines(ctx.state, file); });
-    return saved ? Section::rulePrompt : Section::patternMenu;
 }
 
 }  // namespace virn
