@@ -137,8 +137,6 @@ struct ProgramState {
 
     // Dialogue.
     RecoveryPoint recoveryPoint = RecoveryPoint::empty;
-    std::string key;
-    std::string answer;
 
     // Random generator state (seeded from the time of day at start-up and at each rerun).
     std::uint64_t randomState = 0x9E3779B97F4A7C15ull;

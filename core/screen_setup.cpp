@@ -47,9 +47,15 @@ void drawArenaBorder(const ProgramState& state, Screen& screen) {
     screen.line(a.left, a.bottom, a.left, a.top, 15);
 }
 
-void drawTitleHeader(const ProgramState& state, Screen& screen) {
+void printTitle(Screen& screen) {
     screen.locate(1, 1);
-    screen.printLine("*** VIRN ***" + std::string(std::size_t(std::max(state.textColumns - 12, 0)), ' '));
+    screen.printLine(titleText);
+}
+
+void drawTitleHeader(const ProgramState& state, Screen& screen) {
+    const int padding = std::max(state.textColumns - int(titleText.size()), 0);
+    screen.locate(1, 1);
+    screen.printLine(std::string(titleText) + std::string(std::size_t(padding), ' '));
     screen.locate(2, 1);
     screen.printLine(std::string(std::size_t(std::max(state.textColumns, 0)), ' '));
     screen.locate(1, 14);

@@ -1,6 +1,8 @@
 // The mode table, the screen set-up with its arena geometry, the arena border and the title header.
 #pragma once
 
+#include <string_view>
+
 #include "core/program_state.h"
 #include "screen/platform.h"
 
@@ -23,7 +25,13 @@ bool setUpScreen(ProgramState& state, Platform& platform, int mode);
 // The four border lines of the arena in colour 15.
 void drawArenaBorder(const ProgramState& state, Screen& screen);
 
-// Rows 1 and 2 cleared, "*** VIRN ***" at the left of row 1, cursor at row 1, column 14.
+// The program's title, at the left of row 1 wherever a section shows it.
+inline constexpr std::string_view titleText = "*** VIRN ***";
+
+// The title alone at row 1, column 1, with line end (on a screen just cleared).
+void printTitle(Screen& screen);
+
+// Rows 1 and 2 cleared, the title at the left of row 1, cursor at row 1, column 14.
 void drawTitleHeader(const ProgramState& state, Screen& screen);
 
 // Clears row 1 from column 14 (66 blanks with line end) and leaves the cursor at row 1, column 14.

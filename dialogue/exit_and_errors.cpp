@@ -1,4 +1,5 @@
 // The exit confirmation, the section that resumes a recovery point, and the error screen.
+#include "dialogue/menu.h"
 #include "dialogue/sections.h"
 #include "core/history_log.h"
 #include "core/screen_setup.h"
@@ -28,6 +29,16 @@ Section exitConfirmSection(Context& ctx) {
     return sectionFor(ctx.state.recoveryPoint);
 }
 
+namespace {
+
+constexpr MenuItem<Context, Section> errorItems[] = {
+    {'1', "1-rerun ", nullptr, goTo<Section::rerunReset>},
+    {'2', "2-rule ", nullptr, goTo<Section::rulePrompt>},
+    {'3', "3-exit", nullptr, goTo<Section::end>},
+};
+
+}  // namespace
+
 Section errorScreenSection(Context& ctx) {
     // A run cut short keeps the count it reached, so the log stays one the history reader takes.
     settleInterruptedRun(ctx.state);
@@ -39,15 +50,13 @@ Section errorScreenSection(Context& ctx) {
     screen.printInt(ctx.failure.code);
     screen.print(" at ");
     screen.printInt(ctx.failure.location);
-    screen.printLine("  Select 1-rerun 2-rule 3-exit");
+    screen.print("  Select ");
+    printMenuItems(screen, ctx.state, errorItems);
+    screen.printLine();
+    // Only the three choices leave this screen.
     for (;;) {
         const Key k = ctx.platform.pollKey();
-        switch (k.ch) {
-            case '1': return Section::rerunReset;
-            case '2': return Section::rulePrompt;
-            case '3': return Section::end;
-            default: break;
-        }
+        if (const auto* item = menuItemFor(errorItems, ctx.state, k)) return item->action(ctx);
         if (k.none()) ctx.platform.pause(1.0);
     }
 }

@@ -2,14 +2,17 @@
 #include <array>
 
 #include "core/resets.h"
+#include "core/screen_setup.h"
 #include "dialogue/sections.h"
 
 namespace virn {
 
 namespace {
 
-constexpr std::array<const char*, 24> introText = {
-    "*** VIRN *** (version 260518 mxdos)",
+constexpr const char* introVersion = " (version 260518 mxdos)";
+
+// The intro's lines after the title line.
+constexpr std::array<const char*, 23> introText = {
     "",
     "This program implements a version of Langton's Ant with up to 16",
     "states, more moves and multiple ants running the same or different",
@@ -40,6 +43,7 @@ constexpr std::array<const char*, 4> rule235 = {"RRRLRLRR)", "LLLRLRLL)", "RRLRL
 
 void printIntro(const ProgramState& s, Screen& screen) {
     screen.clear();
+    screen.printLine(std::string(titleText) + introVersion);
     for (const char* line : introText) screen.printLine(line);
     screen.printLine();
     screen.print("Press R to change rule number mode (currently rule 235 = ");

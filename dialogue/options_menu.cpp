@@ -2,27 +2,20 @@
 // switches and the cleanser dialogue.
 #include <string>
 
-#include "core/resets.h"
 #include "core/rule_set.h"
-#include "dialogue/sections.h"
 #include "core/screen_setup.h"
+#include "dialogue/menu.h"
+#include "dialogue/sections.h"
 
 namespace virn {
 
 namespace {
 
-void printMenu(const ProgramState& s, Screen& screen) {
-    drawTitleHeader(s, screen);
-    if (s.unNewCount > 0) screen.print("U-unNew ");
-    screen.print(s.historyCount == 0 ? "L-load" : "H-hist");
-    screen.print(" R-rerun ");
-    screen.print(s.historyCount > 0 ? "N-new " : "C-cleanser ");
-    screen.print(s.promptingEnabled == 0 ? "P-prompts " : "D-dis.prompts ");
-    if (s.historyCount == 0) screen.print("S-st.pattern ");
-    screen.printLine("X-exit");
-    screen.locate(2, 1);
-    screen.printLine("Any other key to return to the rule prompt");
-}
+bool logEmpty(const ProgramState& s) { return s.historyCount == 0; }
+bool logHolds(const ProgramState& s) { return s.historyCount > 0; }
+bool somethingPutAside(const ProgramState& s) { return s.unNewCount > 0; }
+bool promptingOff(const ProgramState& s) { return s.promptingEnabled == 0; }
+bool promptingOn(const ProgramState& s) { return s.promptingEnabled == 1; }
 
 // The current interval on row 1, then a new one asked on row 2; an empty answer keeps it.
 void cleanserDialogue(Context& ctx) {
@@ -47,6 +40,48 @@ Section setPrompting(Context& ctx, int enabled, const char* message) {
     return Section::rulePrompt;
 }
 
+// The title header first, then the section.
+template <Section next>
+Section afterHeader(Context& ctx) {
+    drawTitleHeader(ctx.state, ctx.screen);
+    return next;
+}
+
+Section cleanser(Context& ctx) {
+    drawTitleHeader(ctx.state, ctx.screen);
+    cleanserDialogue(ctx);
+    return Section::rulePrompt;
+}
+
+Section promptsOn(Context& ctx) { return setPrompting(ctx, 1, "Will prompt for locations and pause conditions"); }
+Section promptsOff(Context& ctx) {
+    return setPrompting(ctx, 0, "Prompting disabled, random positioning and manual pause");
+}
+
+using Item = MenuItem<Context, Section>;
+
+// In the order of the menu row. N and S act even while their labels are not shown.
+constexpr Item optionsItems[] = {
+    {'U', "U-unNew ", somethingPutAside, afterHeader<Section::unNew>},
+    {'L', "L-load", logEmpty, afterHeader<Section::historyLoad>},
+    {'H', "H-hist", logHolds, afterHeader<Section::historyMenu>},
+    {'R', " R-rerun ", nullptr, goTo<Section::rerunReset>},
+    {'N', "N-new ", logHolds, goTo<Section::newField>, true},
+    {'C', "C-cleanser ", logEmpty, cleanser},
+    {'P', "P-prompts ", promptingOff, promptsOn},
+    {'D', "D-dis.prompts ", promptingOn, promptsOff},
+    {'S', "S-st.pattern ", logEmpty, goTo<Section::patternMenu>, true},
+    {'X', "X-exit", nullptr, goTo<Section::end>},
+};
+
+void printMenu(const ProgramState& s, Screen& screen) {
+    drawTitleHeader(s, screen);
+    printMenuItems(screen, s, optionsItems);
+    screen.printLine();
+    screen.locate(2, 1);
+    screen.printLine("Any other key to return to the rule prompt");
+}
+
 }  // namespace
 
 Section optionsMenuSection(Context& ctx) {
@@ -58,34 +93,8 @@ Section optionsMenuSection(Context& ctx) {
     printMenu(s, ctx.screen);
     const Key k = waitForKey(ctx.platform);
     if (k.isClose()) return Section::exitConfirm;
-    const char key = k.upper();
-    const bool empty = s.historyCount == 0;
-    if (key == 'U' && s.unNewCount > 0) {
-        drawTitleHeader(s, ctx.screen);
-        return Section::unNew;
-    }
-    if (key == 'C' && empty) {
-        drawTitleHeader(s, ctx.screen);
-        cleanserDialogue(ctx);
-        return Section::rulePrompt;
-    }
-    if (key == 'L' && empty) {
-        drawTitleHeader(s, ctx.screen);
-        return Section::historyLoad;
-    }
-    if (key == 'H' && !empty) {
-        drawTitleHeader(s, ctx.screen);
-        return Section::historyMenu;
-    }
-    if (key == 'N') return Section::newField;
-    if (key == 'P' && s.promptingEnabled == 0)
-        return setPrompting(ctx, 1, "Will prompt for locations and pause conditions");
-    if (key == 'D' && s.promptingEnabled == 1)
-        return setPrompting(ctx, 0, "Prompting disabled, random positioning and manual pause");
-    if (key == 'R') return Section::rerunReset;
-    if (key == 'S') return Section::patternMenu;
-    if (key == 'X') return Section::end;
-    return Section::rulePrompt;
+    const Item* item = menuItemFor(optionsItems, s, k);
+    return item ? item->action(ctx) : Section::rulePrompt;
 }
 
 }  // namespace virn

@@ -32,22 +32,22 @@ std::string failureMessage(FileDialogue dialogue, const std::string& name) {
     return {};
 }
 
-std::string askFileName(Context& ctx, FileDialogue dialogue) {
-    clearMessageArea(ctx.screen);
+std::string askFileName(Platform& platform, FileDialogue dialogue) {
+    clearMessageArea(platform.screen());
     DialogueTexts texts = textsOf(dialogue);
-    return completeFileName(linePrompt(ctx.platform, texts.prompt), texts.extension);
+    return completeFileName(linePrompt(platform, texts.prompt), texts.extension);
 }
 
-void reportFailure(Context& ctx, FileDialogue dialogue, const std::string& name) {
-    clearMessageArea(ctx.screen);
-    showMessage(ctx.platform, failureMessage(dialogue, name));
+void reportFailure(Platform& platform, FileDialogue dialogue, const std::string& name) {
+    clearMessageArea(platform.screen());
+    showMessage(platform, failureMessage(dialogue, name));
 }
 
 // The overwrite question; true when the reply starts with Y.
-bool mayOverwrite(Context& ctx, const std::string& name) {
-    clearMessageArea(ctx.screen);
-    ctx.screen.print("File " + name);
-    std::string reply = linePrompt(ctx.platform, " exists, overwrite? ");
+bool mayOverwrite(Platform& platform, const std::string& name) {
+    clearMessageArea(platform.screen());
+    platform.screen().print("File " + name);
+    std::string reply = linePrompt(platform, " exists, overwrite? ");
     return !reply.empty() && (reply[0] == 'Y' || reply[0] == 'y');
 }
 
@@ -65,20 +65,20 @@ std::string completeFileName(std::string_view fileName, std::string_view default
     return name;
 }
 
-bool saveWithDialogue(Context& ctx, FileDialogue dialogue, const std::function<void(SaveFile&)>& writeLines,
+bool saveWithDialogue(Platform& platform, FileDialogue dialogue, const std::function<void(SaveFile&)>& writeLines,
                       std::string* savedName) {
     for (;;) {
-        std::string name = askFileName(ctx, dialogue);
+        std::string name = askFileName(platform, dialogue);
         if (name.empty()) return false;
-        if (fileExists(name) && !mayOverwrite(ctx, name)) continue;
+        if (fileExists(name) && !mayOverwrite(platform, name)) continue;
         SaveFile file;
         if (!file.open(name)) {
-            reportFailure(ctx, dialogue, name);
+            reportFailure(platform, dialogue, name);
             continue;
         }
         writeLines(file);
         if (!file.commit()) {
-            reportFailure(ctx, dialogue, name);
+            reportFailure(platform, dialogue, name);
             continue;
         }
         if (savedName) *savedName = name;
@@ -86,15 +86,15 @@ bool saveWithDialogue(Context& ctx, FileDialogue dialogue, const std::function<v
     }
 }
 
-bool loadWithDialogue(Context& ctx, FileDialogue dialogue, std::string& bytes, std::string* loadedName) {
+bool loadWithDialogue(Platform& platform, FileDialogue dialogue, std::string& bytes, std::string* loadedName) {
     for (;;) {
-        std::string name = askFileName(ctx, dialogue);
+        std::string name = askFileName(platform, dialogue);
         if (name.empty()) return false;
         if (readWholeFile(name, bytes)) {
             if (loadedName) *loadedName = name;
             return true;
         }
-        reportFailure(ctx, dialogue, name);
+        reportFailure(platform, dialogue, name);
     }
 }
 

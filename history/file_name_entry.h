@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dialogue/sections.h"
+#include "screen/platform.h"
 #include "screen/files.h"
 
 namespace virn {
@@ -19,11 +19,11 @@ enum class FileDialogue { saveHistory, loadHistory, savePattern, loadPattern };
 // Asks for a file name until one is saved: `writeLines` writes the file's lines, and the file
 // replaces any previous one only when every line reached the disk. A failed open or save shows the
 // dialogue's failure message and asks again. False when the user gave an empty name.
-bool saveWithDialogue(Context& ctx, FileDialogue dialogue, const std::function<void(SaveFile&)>& writeLines,
+bool saveWithDialogue(Platform& platform, FileDialogue dialogue, const std::function<void(SaveFile&)>& writeLines,
                       std::string* savedName = nullptr);
 
 // Asks for a file name until one can be read into `bytes`; a failed open shows the dialogue's
 // failure message and asks again. False when the user gave an empty name.
-bool loadWithDialogue(Context& ctx, FileDialogue dialogue, std::string& bytes, std::string* loadedName = nullptr);
+bool loadWithDialogue(Platform& platform, FileDialogue dialogue, std::string& bytes, std::string* loadedName = nullptr);
 
 }  // namespace virn

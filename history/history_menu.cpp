@@ -1,27 +1,36 @@
 // The history menu and the sections it leads to: saving and loading history files, and UnNew.
 #include <string>
 
+#include "core/screen_setup.h"
+#include "dialogue/menu.h"
 #include "dialogue/sections.h"
 #include "history/file_name_entry.h"
 #include "history/history_file.h"
-#include "core/screen_setup.h"
 
 namespace virn {
+
+namespace {
+
+constexpr MenuItem<Context, Section> historyItems[] = {
+    {'S', "S-save ", nullptr, goTo<Section::historySave>},
+    {'L', "L-load ", nullptr, goTo<Section::historyLoad>},
+    {'R', "R-replay ", nullptr, goTo<Section::replayStart>},
+};
+
+}  // namespace
 
 Section historyMenuSection(Context& ctx) {
     ProgramState& s = ctx.state;
     s.recoveryPoint = RecoveryPoint::history;
     s.fastReplay = 0;
     clearMessageArea(ctx.screen);
-    ctx.screen.print("(history, S-save L-load R-replay or any)");
+    ctx.screen.print("(history, ");
+    printMenuItems(ctx.screen, s, historyItems);
+    ctx.screen.print("or any)");
     Key key = waitForKey(ctx.platform);
     if (key.isClose()) return Section::exitConfirm;
-    switch (key.upper()) {
-        case 'S': return Section::historySave;
-        case 'L': return Section::historyLoad;
-        case 'R': return Section::replayStart;
-        default: return Section::pausedMenu;
-    }
+    const auto* item = menuItemFor(historyItems, s, key);
+    return item ? item->action(ctx) : Section::pausedMenu;
 }
 
 Section unNewSection(Context& ctx) {
@@ -36,7 +45,7 @@ Section historySaveSection(Context& ctx) {
         ctx.screen.print("Saving...");
         writeHistoryFile(ctx.state, file);
     };
-    if (saveWithDialogue(ctx, FileDialogue::saveHistory, writeLines)) ctx.platform.pause(1.0);
+    if (saveWithDialogue(ctx.platform, FileDialogue::saveHistory, writeLines)) ctx.platform.pause(1.0);
     return Section::historyMenu;
 }
 
@@ -62,7 +71,7 @@ Section historyLoadSection(Context& ctx) {
     ProgramState& s = ctx.state;
     s.statusOffset = 0;
     std::string bytes;
-    if (!loadWithDialogue(ctx, FileDialogue::loadHistory, bytes))
+    if (!loadWithDialogue(ctx.platform, FileDialogue::loadHistory, bytes))
         return s.historyCount == 0 ? Section::optionsMenu : Section::historyMenu;
     clearMessageArea(ctx.screen);
     const char* message = readHistoryFile(s, bytes);

@@ -1,6 +1,7 @@
 // The replay's three dialogue sections: the start, the running replay (resume point 1) and the
 // paused replay (resume point 2).
 #include "core/screen_setup.h"
+#include "dialogue/menu.h"
 #include "dialogue/sections.h"
 #include "history/replay.h"
 
@@ -20,6 +21,18 @@ Section afterStop(Context& ctx, ReplayStop stop) {
     }
     return Section::historyMenu;
 }
+
+// Halt: the log ends here, at this iteration of this entry.
+Section halt(Context& ctx) {
+    haltReplay(ctx.state);
+    clearMessageArea(ctx.screen);
+    showMessage(ctx.platform, "History reset to this point");
+    return Section::historyMenu;
+}
+
+constexpr MenuItem<Context, Section> pausedReplayItems[] = {
+    {'H', "H to halt, ", nullptr, halt},
+};
 
 }  // namespace
 
@@ -45,21 +58,17 @@ Section replayRunningSection(Context& ctx) {
 Section replayPausedSection(Context& ctx) {
     ProgramState& s = ctx.state;
     clearMessageArea(ctx.screen);
-    ctx.screen.print("(replay paused, H to halt, any to continue)");
+    ctx.screen.print("(replay paused, ");
+    printMenuItems(ctx.screen, s, pausedReplayItems);
+    ctx.screen.print("any to continue)");
     Key key = waitForKey(ctx.platform);
     if (key.isClose()) {
         s.recoveryPoint = RecoveryPoint::replayrecover2;
         return Section::exitConfirm;
     }
-    if (key.upper() != 'H') {
-        showReplayStatus(ctx.screen);
-        return afterStop(ctx, runReplay(s, ctx.screen, ctx.platform, true));
-    }
-    // Halt: the log ends here, at this iteration of this entry.
-    haltReplay(s);
-    clearMessageArea(ctx.screen);
-    showMessage(ctx.platform, "History reset to this point");
-    return Section::historyMenu;
+    if (const auto* item = menuItemFor(pausedReplayItems, s, key)) return item->action(ctx);
+    showReplayStatus(ctx.screen);
+    return afterStop(ctx, runReplay(s, ctx.screen, ctx.platform, true));
 }
 
 }  // namespace virn

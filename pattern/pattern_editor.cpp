@@ -174,8 +174,7 @@ void fill(Editor& ed) {
 Section deleteLast(Context& ctx) {
     --ctx.state.patternCount;
     ctx.screen.clear();
-    ctx.screen.locate(1, 1);
-    ctx.screen.printLine("*** VIRN ***");
+    printTitle(ctx.screen);
     drawArenaBorder(ctx.state, ctx.screen);
     return Section::patternEditor;
 }
