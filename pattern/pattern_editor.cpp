@@ -1,10 +1,12 @@
 // The pattern editor: a cross-shaped cursor moved over the arena adds points, lines and filled
 // boxes to the start pattern, and D removes the most recent entry.
+#include <optional>
 #include <string>
 
+#include "core/screen_setup.h"
+#include "dialogue/menu.h"
 #include "dialogue/sections.h"
 #include "pattern/pattern_entry.h"
-#include "core/screen_setup.h"
 
 namespace virn {
 
@@ -37,12 +39,14 @@ void showInstruction(Screen& screen, std::string_view text) {
     screen.print(text);
 }
 
+// The labels of the editor's keys that act now (from the key table below).
+void printEditorKeys(Screen& screen, const ProgramState& s);
+
 void redraw(Editor& ed) {
     ProgramState& s = ed.ctx.state;
     Screen& screen = ed.ctx.screen;
     screen.locate(1, editorColumn);
-    if (s.patternCount < maxPatternEntries) screen.print("L-line F-fill P-point C-color ");
-    if (s.patternCount > 0) screen.print("D-del ");
+    printEditorKeys(screen, s);
     screen.printLine("or any      ");
     if (s.patternCount < maxPatternEntries) {
         screen.locate(2, 1);
@@ -134,50 +138,94 @@ void add(Editor& ed) {
     redraw(ed);
 }
 
-// L: the first press sets the anchor, the second adds the line from the anchor to the cursor.
-void line(Editor& ed) {
-    ProgramState& s = ed.ctx.state;
-    blankInstruction(ed.ctx.screen);
-    if (!ed.linePending) {
-        ed.linePending = true;
-        ed.anchorX = s.drawX;
-        ed.anchorY = s.drawY;
-        showInstruction(ed.ctx.screen, "Position to line end then L or Esc to cancel");
-        return;
-    }
-    ed.linePending = false;
-    if (s.drawX == ed.anchorX && s.drawY == ed.anchorY) return redraw(ed);
-    ed.currentEntry = entryText('L', {ed.anchorX, ed.anchorY, s.drawX, s.drawY, s.drawColour});
-    ed.ctx.screen.locate(2, editorColumn);
-    ed.ctx.screen.printLine(ed.currentEntry);
-    add(ed);
-}
+// L and F: the first press sets the anchor, the second adds the line or the filled box between the
+// anchor and the cursor. The two differ only in this row of values.
+struct TwoPointTool {
+    char kind;
+    bool Editor::*pending;
+    const char* instruction;
+    bool blankFirst;                          // the line blanks the instruction on every press
+    bool echoEntry;                           // the line shows its entry before drawing it
+    bool (*degenerate)(int dx, int dy);       // nothing is added for such a pair of points
+};
 
-// F: the first press sets the anchor, the second adds the box between the anchor and the cursor.
-void fill(Editor& ed) {
+constexpr TwoPointTool lineTool{'L', &Editor::linePending, "Position to line end then L or Esc to cancel", true,
+                                true, [](int dx, int dy) { return dx == 0 && dy == 0; }};
+// A box needs a width and a height of at least two pixels.
+constexpr TwoPointTool fillTool{'F', &Editor::fillPending, "Position to other corner then F or Esc to cancel",
+                                false, false, [](int dx, int dy) { return dx == 0 || dy == 0; }};
+
+void twoPoints(Editor& ed, const TwoPointTool& tool) {
     ProgramState& s = ed.ctx.state;
-    if (!ed.fillPending) {
-        ed.fillPending = true;
+    Screen& screen = ed.ctx.screen;
+    bool& pending = ed.*tool.pending;
+    if (tool.blankFirst) blankInstruction(screen);
+    if (!pending) {
+        pending = true;
         ed.anchorX = s.drawX;
         ed.anchorY = s.drawY;
-        showInstruction(ed.ctx.screen, "Position to other corner then F or Esc to cancel");
+        showInstruction(screen, tool.instruction);
         return;
     }
-    ed.fillPending = false;
-    // A box needs a width and a height of at least two pixels.
-    if (s.drawX == ed.anchorX || s.drawY == ed.anchorY) return redraw(ed);
-    ed.currentEntry = entryText('F', {ed.anchorX, ed.anchorY, s.drawX, s.drawY, s.drawColour});
+    pending = false;
+    if (tool.degenerate(s.drawX - ed.anchorX, s.drawY - ed.anchorY)) return redraw(ed);
+    ed.currentEntry = entryText(tool.kind, {ed.anchorX, ed.anchorY, s.drawX, s.drawY, s.drawColour});
+    if (tool.echoEntry) {
+        screen.locate(2, editorColumn);
+        screen.printLine(ed.currentEntry);
+    }
     add(ed);
 }
 
 // D: the most recent entry goes; the picture is cleared and the editor entered again.
-Section deleteLast(Context& ctx) {
+std::optional<Section> deleteLast(Editor& ed) {
+    Context& ctx = ed.ctx;
     --ctx.state.patternCount;
     ctx.screen.clear();
     printTitle(ctx.screen);
     drawArenaBorder(ctx.state, ctx.screen);
     return Section::patternEditor;
 }
+
+std::optional<Section> line(Editor& ed) {
+    twoPoints(ed, lineTool);
+    return std::nullopt;
+}
+
+std::optional<Section> fill(Editor& ed) {
+    twoPoints(ed, fillTool);
+    return std::nullopt;
+}
+
+std::optional<Section> point(Editor& ed) {
+    const ProgramState& s = ed.ctx.state;
+    ed.currentEntry = entryText('P', {s.drawX, s.drawY, s.drawColour});
+    add(ed);
+    return std::nullopt;
+}
+
+std::optional<Section> nextColour(Editor& ed) {
+    ProgramState& s = ed.ctx.state;
+    s.drawColour = s.drawColour >= 15 ? 0 : s.drawColour + 1;
+    redraw(ed);
+    return std::nullopt;
+}
+
+bool hasRoom(const ProgramState& s) { return s.patternCount < maxPatternEntries; }
+bool hasEntries(const ProgramState& s) { return s.patternCount > 0; }
+
+// An action returns the section to leave for, or nothing to stay in the editor.
+using EditorItem = MenuItem<Editor, std::optional<Section>>;
+
+constexpr EditorItem editorItems[] = {
+    {'L', "L-line ", hasRoom, line},
+    {'F', "F-fill ", hasRoom, fill},
+    {'P', "P-point ", hasRoom, point},
+    {'C', "C-color ", hasRoom, nextColour},
+    {'D', "D-del ", hasEntries, deleteLast},
+};
+
+void printEditorKeys(Screen& screen, const ProgramState& s) { printMenuItems(screen, s, editorItems); }
 
 }  // namespace
 
@@ -211,28 +259,9 @@ Section patternEditorSection(Context& ctx) {
             redraw(ed);
             continue;
         }
-        const bool room = s.patternCount < maxPatternEntries;
-        switch (k.upper()) {
-            case 'L': if (room) { line(ed); continue; } break;
-            case 'F': if (room) { fill(ed); continue; } break;
-            case 'P':
-                if (room) {
-                    ed.currentEntry = entryText('P', {s.drawX, s.drawY, s.drawColour});
-                    add(ed);
-                    continue;
-                }
-                break;
-            case 'C':
-                if (room) {
-                    s.drawColour = s.drawColour >= 15 ? 0 : s.drawColour + 1;
-                    redraw(ed);
-                    continue;
-                }
-                break;
-            case 'D': if (s.patternCount > 0) return deleteLast(ctx); break;
-            default: break;
-        }
-        return Section::patternMenu;
+        const EditorItem* item = menuItemFor(editorItems, s, k);
+        if (!item) return Section::patternMenu;
+        if (const std::optional<Section> next = item->action(ed)) return *next;
     }
 }
 
