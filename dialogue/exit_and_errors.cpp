@@ -50,9 +50,7 @@ Section errorScreenSection(Context& ctx) {
     screen.printInt(ctx.failure.code);
     screen.print(" at ");
     screen.printInt(ctx.failure.location);
-    screen.print("  Select ");
-    printMenuItems(screen, ctx.state, errorItems);
-    screen.printLine();
+    printMenuRow(screen, ctx.state, errorItems, "  Select ", "", true);
     // Only the three choices leave this screen.
     for (;;) {
         const Key k = ctx.platform.pollKey();

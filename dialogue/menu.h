@@ -43,6 +43,26 @@ const Item* menuItemFor(const Item (&items)[N], const ProgramState& state, Key k
     return nullptr;
 }
 
+// The usual menu row: `before`, the labels shown, then `after` (and a line end when asked).
+template <class Item, std::size_t N>
+void printMenuRow(Screen& screen, const ProgramState& state, const Item (&items)[N], const char* before,
+                  const char* after, bool lineEnd) {
+    screen.print(before);
+    printMenuItems(screen, state, items);
+    if (lineEnd) screen.printLine(after);
+    else screen.print(after);
+}
+
+// Waits for a key and acts on it: the close request opens the exit confirmation, a row's key runs
+// its action, and any other key leads to `otherwise`.
+template <std::size_t N>
+Section menuChoice(Context& ctx, const MenuItem<Context, Section> (&items)[N], Section otherwise) {
+    const Key k = waitForKey(ctx.platform);
+    if (k.isClose()) return Section::exitConfirm;
+    const auto* item = menuItemFor(items, ctx.state, k);
+    return item ? item->action(ctx) : otherwise;
+}
+
 // An action that only names the section that follows.
 template <Section next>
 Section goTo(Context&) {

@@ -76,8 +76,7 @@ constexpr Item optionsItems[] = {
 
 void printMenu(const ProgramState& s, Screen& screen) {
     drawTitleHeader(s, screen);
-    printMenuItems(screen, s, optionsItems);
-    screen.printLine();
+    printMenuRow(screen, s, optionsItems, "", "", true);
     screen.locate(2, 1);
     screen.printLine("Any other key to return to the rule prompt");
 }
@@ -91,10 +90,7 @@ Section optionsMenuSection(Context& ctx) {
     s.drawY = s.arena.centreY;
     s.drawColour = 1;
     printMenu(s, ctx.screen);
-    const Key k = waitForKey(ctx.platform);
-    if (k.isClose()) return Section::exitConfirm;
-    const Item* item = menuItemFor(optionsItems, s, k);
-    return item ? item->action(ctx) : Section::rulePrompt;
+    return menuChoice(ctx, optionsItems, Section::rulePrompt);
 }
 
 }  // namespace virn

@@ -26,18 +26,13 @@ Section pausedMenuSection(Context& ctx) {
     s.recoveryPoint = RecoveryPoint::pausedmenu;
     pauseRun(s);
     clearMessageArea(screen);
-    screen.print("(paused, ");
-    printMenuItems(screen, s, pausedItems);
-    screen.printLine("or any)");
+    printMenuRow(screen, s, pausedItems, "(paused, ", "or any)", true);
     screen.locate(2, 52 + s.statusOffset);
     screen.print("Iterations:");
     screen.printInt(s.iterations);
     screen.printLine();
-    const Key k = waitForKey(ctx.platform);
-    if (k.isClose()) return Section::exitConfirm;
-    if (const Item* item = menuItemFor(pausedItems, s, k)) return item->action(ctx);
     // A rule set rejected since the last run leaves no rules: ask for one rather than step ants.
-    return s.ruleTable.ruleCount < 1 ? Section::rulePrompt : Section::runLoop;
+    return menuChoice(ctx, pausedItems, s.ruleTable.ruleCount < 1 ? Section::rulePrompt : Section::runLoop);
 }
 
 }  // namespace virn

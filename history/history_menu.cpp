@@ -24,13 +24,8 @@ Section historyMenuSection(Context& ctx) {
     s.recoveryPoint = RecoveryPoint::history;
     s.fastReplay = 0;
     clearMessageArea(ctx.screen);
-    ctx.screen.print("(history, ");
-    printMenuItems(ctx.screen, s, historyItems);
-    ctx.screen.print("or any)");
-    Key key = waitForKey(ctx.platform);
-    if (key.isClose()) return Section::exitConfirm;
-    const auto* item = menuItemFor(historyItems, s, key);
-    return item ? item->action(ctx) : Section::pausedMenu;
+    printMenuRow(ctx.screen, s, historyItems, "(history, ", "or any)", false);
+    return menuChoice(ctx, historyItems, Section::pausedMenu);
 }
 
 Section unNewSection(Context& ctx) {

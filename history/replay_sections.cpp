@@ -58,9 +58,7 @@ Section replayRunningSection(Context& ctx) {
 Section replayPausedSection(Context& ctx) {
     ProgramState& s = ctx.state;
     clearMessageArea(ctx.screen);
-    ctx.screen.print("(replay paused, ");
-    printMenuItems(ctx.screen, s, pausedReplayItems);
-    ctx.screen.print("any to continue)");
+    printMenuRow(ctx.screen, s, pausedReplayItems, "(replay paused, ", "any to continue)", false);
     Key key = waitForKey(ctx.platform);
     if (key.isClose()) {
         s.recoveryPoint = RecoveryPoint::replayrecover2;

@@ -39,13 +39,8 @@ constexpr MenuItem<Context, Section> patternItems[] = {
 Section patternMenuSection(Context& ctx) {
     ProgramState& s = ctx.state;
     drawTitleHeader(s, ctx.screen);
-    ctx.screen.print("Start pattern  ");
-    printMenuItems(ctx.screen, s, patternItems);
-    ctx.screen.printLine("or any");
-    Key k = waitForKey(ctx.platform);
-    if (k.isClose()) return Section::exitConfirm;
-    const auto* item = menuItemFor(patternItems, s, k);
-    return item ? item->action(ctx) : Section::rulePrompt;
+    printMenuRow(ctx.screen, s, patternItems, "Start pattern  ", "or any", true);
+    return menuChoice(ctx, patternItems, Section::rulePrompt);
 }
 
 Section patternLoadSection(Context& ctx) {
