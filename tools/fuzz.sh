@@ -7,14 +7,12 @@
 #   FUZZ_SECONDS  seconds per target (default 60)
 #   FUZZ_TARGETS  the targets to run (default: every tests/fuzz/*.cpp)
 #   FUZZ_JOBS     compile jobs (default: the number of processors)
-#   GLYPH_BUILD   the CMake build folder that generates the glyph table (default build-robust)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
-glyphBuild=${GLYPH_BUILD:-build-robust}
 out=$root/build-fuzz
 cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++ || true)}
 if [ -z "$cxx" ]; then
@@ -22,50 +20,12 @@ if [ -z "$cxx" ]; then
     exit 1
 fi
 
-# The glyph table comes from the project's own converter, built by CMake.
-if [ ! -f "$glyphBuild/generated/glyphs.inc" ]; then
-    cmake -S . -B "$glyphBuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$glyphBuild" --target glyphs -j "$jobs" >/dev/null
-fi
-
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-glyphs=$(cd "$glyphBuild/generated" && pwd)
-flags="-std=c++20 -O1 -g $sanitize -I$root -I$glyphs"
-mkdir -p "$out/obj"
-
-# The program's sources the readers and drawers need: everything but the SDL adapter and main.
-sources=$(ls core/*.cpp screen/*.cpp history/*.cpp pattern/*.cpp dialogue/*.cpp 2>/dev/null |
-          grep -v -E '^(screen/sdl_.*|dialogue/main)\.cpp$')
-newestHeader=$(find core screen history pattern dialogue tests/fuzz -name '*.h' -printf '%T@ %p\n' |
-               sort -n | tail -1 | cut -d' ' -f2)
-stale=()
-objects=()
-for src in $sources; do
-    obj=$out/obj/$(echo "$src" | tr / _).o
-    objects+=("$obj")
-    if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ] || [ "$newestHeader" -nt "$obj" ]; then stale+=("$src"); fi
-done
-# Objects of sources that are gone (a placeholder file removed) must not be linked.
-for obj in "$out"/obj/*.o; do
-    [ -e "$obj" ] || continue
-    keep=0
-    for o in "${objects[@]}"; do [ "$o" = "$obj" ] && keep=1 && break; done
-    [ $keep = 1 ] || rm -f "$obj"
-done
-if [ ${#stale[@]} -gt 0 ]; then
-    echo "fuzz: compiling ${#stale[@]} source(s)"
-    printf '%s\n' "${stale[@]}" |
-        xargs -P "$jobs" -I{} sh -c 'o="$1/obj/$(echo "$2" | tr / _).o"; exec "$3" $4 -fsanitize=fuzzer-no-link -c "$2" -o "$o"' \
-            _ "$out" {} "$cxx" "$flags"
-fi
+# The fuzz build is a CMake build of its own: the same source lists as every other build, each
+# library instrumented, and one program per fuzz target in $out/fuzz.
+CXX="$cxx" cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Debug -DVIRN_FUZZ=ON >/dev/null
+cmake --build "$out" --target fuzz_targets -j "$jobs" >/dev/null
 
 targets=${FUZZ_TARGETS:-$(cd tests/fuzz && ls *.cpp | sed 's/\.cpp$//')}
-for t in $targets; do
-    if [ ! -f "$out/$t" ] || [ "tests/fuzz/$t.cpp" -nt "$out/$t" ] || [ -n "$(find "$out/obj" -newer "$out/$t" -name '*.o')" ]; then
-        $cxx $flags -fsanitize=fuzzer "tests/fuzz/$t.cpp" "${objects[@]}" -lpng -lz -o "$out/$t"
-    fi
-done
-
 status=0
 summary=()
 for t in $targets; do
@@ -78,7 +38,7 @@ for t in $targets; do
     echo "fuzz: $t for ${seconds}s"
     set +e
     ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        "$out/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$maxLen \
+        "$out/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=$maxLen \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "tests/fuzz/corpus/$t" >"$log" 2>&1
     rc=$?
     set -e
