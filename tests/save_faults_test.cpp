@@ -18,6 +18,7 @@
 
 #include "dialogue/sections.h"
 #include "screen/files.h"
+#include "screen/png_writer.h"
 #include "tests/support/session.h"
 
 namespace virn {
@@ -240,6 +241,33 @@ TEST_F(SaveFaultsTest, EveryFailingStepKeepsTheOldFileAndTellsTheUser) {
         }
     }
     std::cout << "fault-injected saves: " << tried << ", old file intact in " << intact << "\n";
+}
+
+// Pictures save through the same routine: every failing step leaves the old picture as it was and
+// no temporary file, and the caller gets a reason. The screen is noise, so that the picture is
+// large enough for several write calls.
+TEST_F(SaveFaultsTest, PicturesKeepTheOldFileOnEveryFailingStep) {
+    Session s;
+    std::uint32_t noise = 12345;
+    std::uint8_t* pixels = s.screen.pixels();
+    for (int i = 0; i < s.screen.width() * s.screen.height(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        pixels[i] = std::uint8_t(noise >> 28);
+    }
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(std::string("shot.png: ") + fault.name);
+        std::string folder = freshFolder();
+        writeFile("shot.png", oldBytes);
+        inject(fault);
+        std::string error;
+        const bool saved = writeIndexedPng(s.screen, "shot.png", error);
+        fileOps() = systemFileOps();
+        EXPECT_EQ(calls[int(fault.op)], fault.failAt) << "the step was not reached";
+        EXPECT_FALSE(saved);
+        EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
+        EXPECT_EQ(listing(folder), std::set<std::string>{"shot.png"}) << "a temporary file was left";
+        EXPECT_EQ(readFile("shot.png"), oldBytes);
+    }
 }
 
 TEST_F(SaveFaultsTest, WithoutFaultsTheSameSavesReplaceTheFile) {
