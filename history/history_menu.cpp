@@ -4,7 +4,7 @@
 #include "core/screen_setup.h"
 #include "dialogue/menu.h"
 #include "dialogue/sections.h"
-#include "history/file_name_entry.h"
+#include "dialogue/file_name_entry.h"
 #include "history/history_file.h"
 
 namespace virn {

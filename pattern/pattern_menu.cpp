@@ -2,7 +2,7 @@
 #include "core/screen_setup.h"
 #include "dialogue/menu.h"
 #include "dialogue/sections.h"
-#include "history/file_name_entry.h"
+#include "dialogue/file_name_entry.h"
 #include "pattern/pattern_entry.h"
 #include "pattern/pattern_file.h"
 

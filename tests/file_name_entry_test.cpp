@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dialogue/sections.h"
-#include "history/file_name_entry.h"
+#include "dialogue/file_name_entry.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_folder.h"
 

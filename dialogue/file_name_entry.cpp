@@ -1,5 +1,5 @@
 // The file name dialogue procedure.
-#include "history/file_name_entry.h"
+#include "dialogue/file_name_entry.h"
 
 #include "core/screen_setup.h"
 
