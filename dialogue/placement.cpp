@@ -76,17 +76,6 @@ void askAnt(Context& ctx, int i, Ant& ant, bool& fellBack) {
     ant.y = int(roundHalfEven(y));
 }
 
-void placeAtRandom(ProgramState& s, Ant& ant) {
-    const Arena& a = s.arena;
-    ant.x = int(randomCoordinate(s, a.left, a.right));
-    ant.y = int(randomCoordinate(s, a.top, a.bottom));
-    ant.heading = randomHeading(s);
-    // A single ant in the first run of an empty log starts in the middle.
-    if (s.antCount == 1 && s.historyCount == 1) {
-        ant.x = a.centreX;
-        ant.y = a.centreY;
-    }
-}
 
 void askPauseConditions(Context& ctx, bool fellBack) {
     ProgramState& s = ctx.state;
@@ -103,6 +92,18 @@ void askPauseConditions(Context& ctx, bool fellBack) {
 }
 
 }  // namespace
+
+void placeAtRandom(ProgramState& s, Ant& ant) {
+    const Arena& a = s.arena;
+    ant.x = int(randomCoordinate(s, a.left, a.right));
+    ant.y = int(randomCoordinate(s, a.top, a.bottom));
+    ant.heading = randomHeading(s);
+    // A single ant in the first run of an empty log starts in the middle.
+    if (s.antCount == 1 && s.historyCount == 1) {
+        ant.x = a.centreX;
+        ant.y = a.centreY;
+    }
+}
 
 void placeAnts(Context& ctx) {
     ProgramState& s = ctx.state;

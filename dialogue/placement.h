@@ -11,4 +11,8 @@ namespace virn {
 // then for the pause conditions.
 void placeAnts(Context& ctx);
 
+// One ant's random position strictly inside the arena and random heading (three draws of the
+// generator); a single ant in the first run of an empty log goes to the arena's centre instead.
+void placeAtRandom(ProgramState& state, Ant& ant);
+
 }  // namespace virn
