@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // Help is a success; every other complaint is a wrong command line.
+        return app.exit(e) == 0 ? 0 : 2;
     }
     if (const std::string complaint = checkOptions(o); !complaint.empty()) {
         std::fprintf(stderr, "virn-atlas: %s\nRun with --help for more information.\n", complaint.c_str());
