@@ -141,6 +141,7 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
                 if (pollStops(s, platform, stop)) return stop;
             }
             if (progress && s.replayIteration % progressInterval == 0) reportProgress(s, progress, before);
+            if (progress && before + s.replayIteration == progress->stopAt) return ReplayStop::paused;
         }
         reportProgress(s, progress, before);
         if (s.replayEntry >= s.historyCount) return ReplayStop::finished;
