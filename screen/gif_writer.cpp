@@ -90,8 +90,27 @@ struct GifAnimation::Encoder {
     void putRectangle(const std::uint8_t* pixels, const Rectangle& r);
 };
 
+namespace {
+
+// A colour that no changed pixel of the rectangle has, to mark the unchanged ones as transparent
+// (long runs of it compress to almost nothing); none for the first frame or when all are in use.
+int unusedColour(const std::uint8_t* before, const std::uint8_t* after, int width, const Rectangle& r) {
+    bool used[16] = {};
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            if (before[i] != after[i]) used[after[i] & 15] = true;
+        }
+    for (int colour = 0; colour < 16; ++colour)
+        if (!used[colour]) return colour;
+    return NO_TRANSPARENT_COLOR;
+}
+
+}  // namespace
+
 void GifAnimation::Encoder::putRectangle(const std::uint8_t* pixels, const Rectangle& r) {
-    GraphicsControlBlock control{DISPOSE_DO_NOT, false, delayOf(frames), NO_TRANSPARENT_COLOR};
+    const int clear = frames == 0 ? NO_TRANSPARENT_COLOR : unusedColour(previous.data(), pixels, width, r);
+    GraphicsControlBlock control{DISPOSE_DO_NOT, false, delayOf(frames), clear};
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     const int w = (r.right - r.left) * scale;
@@ -99,9 +118,12 @@ void GifAnimation::Encoder::putRectangle(const std::uint8_t* pixels, const Recta
         !check(EGifPutImageDesc(gif, r.left * scale, r.top * scale, w, (r.bottom - r.top) * scale, false, nullptr)))
         return;
     for (int y = r.top; y < r.bottom; ++y) {
-        const std::uint8_t* source = pixels + std::size_t(y) * std::size_t(width);
-        for (int x = r.left; x < r.right; ++x)
-            std::fill_n(row.begin() + (x - r.left) * scale, scale, GifByteType(source[x] & 15));
+        const std::size_t at = std::size_t(y) * std::size_t(width);
+        for (int x = r.left; x < r.right; ++x) {
+            const std::uint8_t now = pixels[at + std::size_t(x)] & 15;
+            const bool same = clear != NO_TRANSPARENT_COLOR && now == (previous[at + std::size_t(x)] & 15);
+            std::fill_n(row.begin() + (x - r.left) * scale, scale, GifByteType(same ? clear : now));
+        }
         for (int copy = 0; copy < scale; ++copy)
             if (!check(EGifPutLine(gif, row.data(), w))) return;
     }
@@ -177,12 +199,14 @@ bool readGifFrames(std::string_view bytes, int& width, int& height, std::vector<
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         const GifImageDesc& d = image.ImageDesc;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x)
-                if (d.Left + x < width && d.Top + y < height)
-                    canvas[std::size_t(d.Top + y) * std::size_t(width) + std::size_t(d.Left + x)] = image.RasterBits[y * d.Width + x];
-        GraphicsControlBlock control{};
+        GraphicsControlBlock control{0, false, 0, NO_TRANSPARENT_COLOR};
         DGifSavedExtensionToGCB(gif, i, &control);
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const GifByteType colour = image.RasterBits[y * d.Width + x];
+                if (d.Left + x < width && d.Top + y < height && colour != control.TransparentColor)
+                    canvas[std::size_t(d.Top + y) * std::size_t(width) + std::size_t(d.Left + x)] = colour;
+            }
         frames.push_back(canvas);
         delays.push_back(control.DelayTime);
     }

@@ -126,15 +126,17 @@ TEST_F(AnimationTest, EachFrameEncodesOnlyTheChangedRectangleEnlargedByTheScale)
     animation.addFrame(frame.data());  // unchanged: one pixel must still be encoded
     frame[1 * 16 + 2] = 12, frame[4 * 16 + 9] = 15;
     animation.addFrame(frame.data());
+    frame[7 * 16 + 5] = 0, frame[4 * 16 + 9] = 0;  // erased: 0 cannot mark the unchanged pixels now
+    animation.addFrame(frame.data());
     ASSERT_TRUE(animation.commit(error)) << error;
 
     const std::string bytes = readFile("s.gif");
-    EXPECT_EQ(rectangles(bytes), (std::vector<std::vector<int>>{{0, 0, 32, 16}, {10, 14, 2, 2}, {0, 0, 2, 2}, {4, 2, 16, 8}}));
+    EXPECT_EQ(rectangles(bytes), (std::vector<std::vector<int>>{{0, 0, 32, 16}, {10, 14, 2, 2}, {0, 0, 2, 2}, {4, 2, 16, 8}, {10, 8, 10, 8}}));
     int width = 0, height = 0;
     Frames frames;
     std::vector<int> delays;
     ASSERT_TRUE(readGifFrames(bytes, width, height, frames, delays, error)) << error;
-    ASSERT_EQ(frames.size(), 4u);
+    ASSERT_EQ(frames.size(), 5u);
     auto at = [&](int k, int x, int y) { return int(frames[std::size_t(k)][std::size_t(y * 32 + x)]); };
     EXPECT_EQ(at(1, 10, 14), 3);
     EXPECT_EQ(at(1, 11, 15), 3);
@@ -142,7 +144,10 @@ TEST_F(AnimationTest, EachFrameEncodesOnlyTheChangedRectangleEnlargedByTheScale)
     EXPECT_EQ(at(3, 4, 2), 12);
     EXPECT_EQ(at(3, 19, 9), 15);
     EXPECT_EQ(at(3, 10, 14), 3);  // earlier frames stay under later ones
-    EXPECT_EQ(delays, std::vector<int>(4, 10));
+    EXPECT_EQ(at(4, 10, 14), 0);
+    EXPECT_EQ(at(4, 19, 9), 0);
+    EXPECT_EQ(at(4, 4, 2), 12);
+    EXPECT_EQ(delays, std::vector<int>(5, 10));
 }
 
 TEST_F(AnimationTest, AFailedSaveLeavesNoFileAndThePreviousOneIntact) {
