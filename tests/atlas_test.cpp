@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,14 @@ TEST_F(AtlasTest, InvalidRulesAreListedAndNothingValidFails) {
         EXPECT_EQ(atlasRun(wrong).status, 2) << wrong;
 }
 
+bool catchesInterrupt(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+    return false;
+}
+
 TEST_F(AtlasTest, InterruptStopsCleanlyWithNoOutputFile) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -270,7 +279,9 @@ TEST_F(AtlasTest, InterruptStopsCleanlyWithNoOutputFile) {
         execl(exe.c_str(), exe.c_str(), "LR", "LLRR", "--iterations", "1e13", "-j", "2", "-o", out.c_str(), (char*)nullptr);
         _exit(127);
     }
-    usleep(500000);
+    // Only once the atlas catches SIGINT is Ctrl+C its own clean stop rather than the default end.
+    for (int wait = 0; wait < 1000 && !catchesInterrupt(child); ++wait) usleep(10000);
+    usleep(100000);
     kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
