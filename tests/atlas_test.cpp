@@ -259,7 +259,7 @@ TEST_F(AtlasTest, InvalidRulesAreListedAndNothingValidFails) {
     EXPECT_FALSE(std::filesystem::exists(path("b.png")));
 
     for (const char* wrong : {"LR", "LR -o x.png --iterations 1.5", "LR -o x.png --shard 3/2", "LR -o x.png --ants 201",
-                              "LR -o x.png --bogus"})
+                              "LR -o x.png --bogus", "--merge x.png"})
         EXPECT_EQ(atlasRun(wrong).status, 2) << wrong;
 }
 

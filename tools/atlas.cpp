@@ -89,6 +89,7 @@ bool parseShard(const std::string& text, int& k, int& n) {
 
 // The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
 std::string checkOptions(Options& o) {
+    if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard folders";
     if (!o.merge.empty()) return o.output.empty() ? "" : "--merge names its picture: no -o";
     if (o.output.empty()) return "-o is required";
     if (!parseIterations(o.iterations, o.settings.iterations)) return "--iterations: a whole number from 0 up";
