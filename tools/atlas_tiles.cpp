@@ -156,7 +156,9 @@ bool TileRun::run(const std::string& ruleSet, const std::atomic<bool>& stop, std
         for (; done < end; ++done) {
             s.wallHit = stepAnts(plan, screen_, platform_, 0);
             ++s.runIterations;
-            s.iterations = std::int64_t(s.iterations) + 1 >= iterationWrap ? 1 : s.iterations + 1;
+            // The status counter wraps as the run loop's does; runIterations keeps the whole count.
+            if (std::int64_t(s.iterations) + 1 >= iterationWrap) s.iterations = 1, s.iterationOverflow = 1;
+            else ++s.iterations;
         }
         antSteps.fetch_add(std::int64_t(s.antCount) * (end - start), std::memory_order_relaxed);
         if (stop.load(std::memory_order_relaxed)) return false;
