@@ -6,18 +6,12 @@
 
 #include "core/rule_set.h"
 #include "core/history_log.h"
+#include "core/random_placement.h"
 #include "core/screen_setup.h"
 
 namespace virn {
 
 namespace {
-
-// A random coordinate from low + 2 to high - 3.
-double randomCoordinate(ProgramState& s, int low, int high) {
-    return std::floor(randomNumber(s) * (high - low - 4) + low + 2);
-}
-
-int randomHeading(ProgramState& s) { return int(std::floor(randomNumber(s) * 4)); }
 
 // The three letters of one axis: low quarter, centre, high quarter.
 struct Axis {
@@ -76,17 +70,6 @@ void askAnt(Context& ctx, int i, Ant& ant, bool& fellBack) {
     ant.y = int(roundHalfEven(y));
 }
 
-void placeAtRandom(ProgramState& s, Ant& ant) {
-    const Arena& a = s.arena;
-    ant.x = int(randomCoordinate(s, a.left, a.right));
-    ant.y = int(randomCoordinate(s, a.top, a.bottom));
-    ant.heading = randomHeading(s);
-    // A single ant in the first run of an empty log starts in the middle.
-    if (s.antCount == 1 && s.historyCount == 1) {
-        ant.x = a.centreX;
-        ant.y = a.centreY;
-    }
-}
 
 void askPauseConditions(Context& ctx, bool fellBack) {
     ProgramState& s = ctx.state;

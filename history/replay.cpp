@@ -130,6 +130,7 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
                 if (replayKeyStops(s, platform, stop)) return stop;
             }
             if (progress && s.replayIteration % progressInterval == 0) reportProgress(s, progress, before);
+            if (progress && before + s.replayIteration == progress->stopAt) return ReplayStop::paused;
         }
         reportProgress(s, progress, before);
         if (s.replayEntry >= s.historyCount) return ReplayStop::finished;

@@ -22,6 +22,9 @@ enum class ReplayStop {
 struct ReplayProgress {
     void (*report)(void* context, std::int64_t done, std::int64_t total) = nullptr;
     void* context = nullptr;
+    // When above 0, runReplay returns ReplayStop::paused right after the iteration that brings the
+    // iterations done to this count, so that a caller can take the picture there and go on.
+    std::int64_t stopAt = 0;
 };
 
 // The replay's start: the screen cleared with its title, status hint and border; the delay saved;

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "history/history_file.h"
 #include "history/replay.h"
+#include "history/replay_animation.h"
 #include "screen/headless_platform.h"
 #include "screen/png_writer.h"
 #include "core/screen_setup.h"
@@ -17,6 +19,7 @@ namespace {
 
 const char* usage =
     "Usage: virn-render FILE.vrn -o OUT.png\n"
+    "       virn-render FILE.vrn --animate OUT.gif [--frames N] [--fps F] [--scale S] [-o OUT.png]\n"
     "\n"
     "Replays the history file FILE.vrn (as saved by VIRN's history menu) at full speed, without a\n"
     "window, and writes the whole screen it leaves - arena, border and text rows - as an indexed\n"
@@ -24,18 +27,42 @@ const char* usage =
     "loading the same file.\n"
     "\n"
     "Options:\n"
-    "  -o OUT.png   the picture to write (required); an existing file is replaced only when the\n"
-    "               whole picture was written\n"
+    "  -o OUT.png   the picture to write; an existing file is replaced only when the whole\n"
+    "               picture was written\n"
+    "  --animate OUT.gif  also (or instead) an animated GIF of the replay: N frames evenly spaced\n"
+    "               in ant-steps over the whole history, the last one the finished picture, looping\n"
+    "  --frames N   frames of the animation, 1 to 100000 (default 200)\n"
+    "  --fps F      frames a second, 1 to 50 (default 20)\n"
+    "  --scale S    the animation's pixels enlarged S times, 1 to 16 (default 1)\n"
     "  -h, --help   show this text\n"
     "\n"
-    "Exit status: 0 when the picture was written; 1 when the file cannot be read or is not a valid\n"
+    "Exit status: 0 when the pictures were written; 1 when the file cannot be read or is not a valid\n"
     "history file, or the picture cannot be written (the reason goes to standard error); 2 for a\n"
     "wrong command line.\n";
 
 struct Arguments {
-    std::string input, output;
+    std::string input, output, animation;
+    virn::AnimationSettings animate;
     bool help = false;
 };
+
+// A number option's value within [low, high]; whole numbers only unless `fraction`.
+bool numberOption(const char* text, double low, double high, bool fraction, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return *text != '\0' && *end == '\0' && value >= low && value <= high && (fraction || value == int(value));
+}
+
+// The animation's options; false for a wrong value.
+bool animationOption(const std::string& a, const char* value, Arguments& args) {
+    double n = 0;
+    if (a == "--animate") args.animation = value;
+    else if (a == "--frames" && numberOption(value, 1, 100000, false, n)) args.animate.frames = int(n);
+    else if (a == "--fps" && numberOption(value, 1, 50, true, n)) args.animate.fps = n;
+    else if (a == "--scale" && numberOption(value, 1, 16, false, n)) args.animate.scale = int(n);
+    else return false;
+    return true;
+}
 
 bool parseArguments(int argc, char** argv, Arguments& args) {
     for (int i = 1; i < argc; ++i) {
@@ -45,6 +72,8 @@ bool parseArguments(int argc, char** argv, Arguments& args) {
         } else if (a == "-o") {
             if (++i >= argc || !args.output.empty()) return false;
             args.output = argv[i];
+        } else if (a == "--animate" || a == "--frames" || a == "--fps" || a == "--scale") {
+            if (++i >= argc || !animationOption(a, argv[i], args)) return false;
         } else if (a.size() > 1 && a[0] == '-') {
             return false;
         } else if (args.input.empty()) {
@@ -53,7 +82,7 @@ bool parseArguments(int argc, char** argv, Arguments& args) {
             return false;
         }
     }
-    return args.help || (!args.input.empty() && !args.output.empty());
+    return args.help || (!args.input.empty() && (!args.output.empty() || !args.animation.empty()));
 }
 
 // A bar of 40 cells redrawn in place on the terminal, only when it changes.
@@ -111,11 +140,18 @@ int main(int argc, char** argv) {
     ProgressBar bar;
     virn::ReplayProgress progress{&ProgressBar::report, &bar};
     bool terminal = isatty(STDERR_FILENO) == 1;
-    virn::replayWholeHistory(*state, screen, platform, terminal ? &progress : nullptr);
+    std::string error;
+    if (args.animation.empty()) {
+        virn::replayWholeHistory(*state, screen, platform, terminal ? &progress : nullptr);
+    } else if (!virn::animateWholeHistory(*state, screen, platform, args.animate, args.animation, error,
+                                          terminal ? &progress : nullptr)) {
+        if (terminal) std::fputc('\n', stderr);
+        std::fprintf(stderr, "virn-render: %s: %s\n", args.animation.c_str(), error.c_str());
+        return 1;
+    }
     if (terminal) std::fputc('\n', stderr);
 
-    std::string error;
-    if (!virn::writeIndexedPng(screen, args.output, error)) {
+    if (!args.output.empty() && !virn::writeIndexedPng(screen, args.output, error)) {
         std::fprintf(stderr, "virn-render: %s: %s\n", args.output.c_str(), error.c_str());
         return 1;
     }
