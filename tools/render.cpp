@@ -1,32 +1,38 @@
-// virn-render: replays a history file headlessly at full speed, through the program's own reader,
-// replay and ant step, and writes the whole screen as an indexed PNG picture.
+// virn-render: replays a history file (or a picture carrying one) headlessly at full speed, through
+// the program's own reader, replay and ant step, and writes the whole screen as an indexed PNG
+// picture that carries the history in turn.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "history/history_file.h"
+#include "history/history_picture.h"
 #include "history/replay.h"
 #include "screen/headless_platform.h"
 #include "screen/png_writer.h"
 #include "core/screen_setup.h"
+#include "tools/command_line.h"
 
 namespace {
 
 const char* usage =
     "Usage: virn-render FILE.vrn -o OUT.png\n"
     "\n"
-    "Replays the history file FILE.vrn (as saved by VIRN's history menu) at full speed, without a\n"
-    "window, and writes the whole screen it leaves - arena, border and text rows - as an indexed\n"
-    "PNG picture OUT.png in the 16 VGA colours. The picture is the one the program shows after\n"
-    "loading the same file.\n"
+    "Replays the history file FILE.vrn (as saved by VIRN's history menu, or a picture VIRN saved,\n"
+    "which carries its history) at full speed, without a window, and writes the whole screen it\n"
+    "leaves - arena, border and text rows - as an indexed PNG picture OUT.png in the 16 VGA\n"
+    "colours. The picture is the one the program shows after loading the same file, and it carries\n"
+    "the history, so that VIRN and virn-render open it as the history file.\n"
     "\n"
     "Options:\n"
     "  -o OUT.png   the picture to write (required); an existing file is replaced only when the\n"
-    "               whole picture was written\n"
+    "               whole picture was written; - writes it to standard output\n"
     "  -h, --help   show this text\n"
+    "  --version    show the version\n"
     "\n"
     "Exit status: 0 when the picture was written; 1 when the file cannot be read or is not a valid\n"
     "history file, or the picture cannot be written (the reason goes to standard error); 2 for a\n"
@@ -34,26 +40,32 @@ const char* usage =
 
 struct Arguments {
     std::string input, output;
-    bool help = false;
 };
 
-bool parseArguments(int argc, char** argv, Arguments& args) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "-h" || a == "--help") {
-            args.help = true;
-        } else if (a == "-o") {
-            if (++i >= argc || !args.output.empty()) return false;
-            args.output = argv[i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            return false;
-        } else if (args.input.empty()) {
-            args.input = a;
-        } else {
-            return false;
-        }
+// Returns -1 when the arguments name a file and a picture, else the exit status.
+int parseArguments(int argc, char** argv, Arguments& args) {
+    CLI::App app("", "virn-render");
+    app.add_option("FILE", args.input);
+    app.add_option("-o", args.output);
+    if (int status = virn::parseCommandLine(app, argc, argv, usage); status >= 0) return status;
+    if (args.input.empty() || args.output.empty()) {
+        std::fputs(usage, stderr);
+        return 2;
     }
-    return args.help || (!args.input.empty() && !args.output.empty());
+    return -1;
+}
+
+// The picture to the named file, or to standard output for "-".
+bool writePicture(const virn::Screen& screen, const std::vector<virn::PngText>& texts, const std::string& output,
+                  std::string& error) {
+    if (output != "-") return virn::writeIndexedPng(screen, output, error, texts);
+    std::string bytes;
+    if (!virn::encodeIndexedPng(screen, texts, bytes, error)) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+        error = std::string("cannot write the picture: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 // A bar of 40 cells redrawn in place on the terminal, only when it changes.
@@ -74,14 +86,7 @@ struct ProgressBar {
 
 int main(int argc, char** argv) {
     Arguments args;
-    if (!parseArguments(argc, argv, args)) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    if (args.help) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
+    if (int status = parseArguments(argc, argv, args); status >= 0) return status;
 
     auto state = std::make_unique<virn::ProgramState>();
     virn::Screen screen;
@@ -97,7 +102,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "virn-render: %s: cannot be read\n", args.input.c_str());
         return 1;
     }
-    if (const char* message = virn::readHistoryFile(*state, bytes)) {
+    if (const char* message = virn::readHistoryOrPicture(*state, bytes)) {
         std::fprintf(stderr, "virn-render: %s: %s\n", args.input.c_str(), message);
         return 1;
     }
@@ -115,7 +120,7 @@ int main(int argc, char** argv) {
     if (terminal) std::fputc('\n', stderr);
 
     std::string error;
-    if (!virn::writeIndexedPng(screen, args.output, error)) {
+    if (!writePicture(screen, virn::pictureTexts(*state), args.output, error)) {
         std::fprintf(stderr, "virn-render: %s: %s\n", args.output.c_str(), error.c_str());
         return 1;
     }
