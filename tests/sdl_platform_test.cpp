@@ -276,4 +276,70 @@ TEST(SdlStart, NoVideoDriverGivesNoPlatformAndAReason) {
     EXPECT_FALSE(error.empty());
 }
 
+// The mouse zooms and pans the view only: no key reaches the dialogue and the screen bytes stay;
+// the title names the pixel under the pointer, the zoom and the speed.
+TEST_F(SdlWindow, MouseZoomsAndPansTheViewOnly) {
+    virn::setWindowHooks(*platform, {nullptr, [] { return std::int32_t(128); }});
+    screen.setPixel(300, 200, 4);
+    const std::vector<std::uint8_t> before(screen.pixels(), screen.pixels() + 640 * 480);
+    pushMouseMotion(*platform, 300, 200);
+    pushMouseWheel(*platform, 2);
+    EXPECT_TRUE(drain().empty());
+    EXPECT_EQ(viewFactor(*platform), 3);
+    platform->pause(0.05);  // a frame deadline passes: the title follows
+    EXPECT_EQ(windowTitle(*platform), "VIRN  x 300 y 200 colour 4  zoom 3x  20.8 k moves/s");
+
+    const struct {
+        const char* name;
+        std::function<void()> push;
+        int factor;
+    } cases[] = {
+        {"wheel over the text rows", [&] { pushMouseMotion(*platform, 300, 10); pushMouseWheel(*platform, 1); }, 3},
+        {"wheel back over the arena", [&] { pushMouseMotion(*platform, 300, 200); pushMouseWheel(*platform, 1); }, 4},
+        {"a drag keeps the zoom", [&] {
+             pushMouseButton(*platform, MouseButton::left, true, 300, 200);
+             pushMouseMotion(*platform, 100, 100);
+             pushMouseButton(*platform, MouseButton::left, false, 100, 100);
+         }, 4},
+        {"the middle button", [&] { pushMouseButton(*platform, MouseButton::middle, true, 300, 200); }, 1},
+        {"wheel out at factor 1", [&] { pushMouseWheel(*platform, -1); }, 1},
+        {"a double click", [&] {
+             pushMouseWheel(*platform, 3);
+             pushMouseButton(*platform, MouseButton::left, true, 300, 200, 2);
+         }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.push();
+        EXPECT_TRUE(drain().empty());
+        EXPECT_EQ(viewFactor(*platform), c.factor);
+    }
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.pixels()));
+}
+
+// A picture saved with F12 carries the texts the program's hook gives.
+TEST_F(SdlWindow, PictureCarriesTheHooksTexts) {
+    fs::path folder = fs::temp_directory_path() / ("virn_sdl_texts_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    virn::setWindowHooks(*platform, {[] { return std::vector<virn::PngText>{{"virn-history", "VIRN HIST V1\r\n", true}}; },
+                                     nullptr});
+    pushKeyDown(KeyName::f12);
+    EXPECT_TRUE(drain().empty());
+    int pictures = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::string text;
+        EXPECT_TRUE(virn::readPngText(bytes, "virn-history", text));
+        EXPECT_EQ(text, "VIRN HIST V1\r\n");
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 1);
+    fs::current_path(previous);
+    fs::remove_all(folder);
+}
+
 }  // namespace
