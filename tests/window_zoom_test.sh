@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The mouse in a real window: the program started on a history of one move leaves one lit pixel;
+# two turns of the wheel over it under an Xvfb display must show it as a 3 x 3 block under the
+# pointer, with the title naming the pixel and the zoom.
+#
+#   bash tests/window_zoom_test.sh BUILD_DIR
+#
+# Without Xvfb, xdotool or ImageMagick the test is skipped (exit 0), except under CI (CI=true).
+set -uo pipefail
+
+build=$(cd "${1:?usage: window_zoom_test.sh BUILD_DIR}" && pwd)
+timeoutSeconds=${VIRN_E2E_TIMEOUT:-60}
+
+missing=""
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+done
+if [ -n "$missing" ]; then
+    echo "window_zoom: not run, missing:$missing (make test-deps installs them)"
+    if [ "${CI:-}" = true ]; then exit 1; fi
+    exit 0
+fi
+[ -x "$build/virn" ] || { echo "window_zoom: $build/virn has not been built"; exit 1; }
+
+work=$(mktemp -d /tmp/virn-zoom-XXXXXX)
+xvfbPid=""
+virnPid=""
+cleanUp() {
+    [ -n "$virnPid" ] && kill "$virnPid" 2>/dev/null
+    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
+    [ -n "$virnPid" ] && wait "$virnPid" 2>/dev/null
+    [ -n "$xvfbPid" ] && wait "$xvfbPid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanUp EXIT
+
+fail() {
+    echo "window_zoom: FAILED: $*"
+    exit 1
+}
+
+started=$(date +%s)
+waitFor() {
+    local what=$1
+    shift
+    while ! "$@"; do
+        [ $(($(date +%s) - started)) -ge "$timeoutSeconds" ] && fail "timed out waiting for $what"
+        [ -n "$virnPid" ] && ! kill -0 "$virnPid" 2>/dev/null && fail "virn ended while waiting for $what"
+        sleep 0.3
+    done
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfbPid=$!
+displayReady() { [ -s "$work/display" ]; }
+waitFor "the Xvfb display" displayReady
+export DISPLAY=":$(head -1 "$work/display")"
+
+# One move of LR from (400, 300): that pixel turns colour 1 and nothing else in the arena is lit.
+printf 'VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 1\r\nLR\r\n 1 \r\n 0 \r\n 1 \r\n 400 \r\n 300 \r\n 0 \r\n' >"$work/one.vrn"
+cd "$work"
+SDL_VIDEODRIVER=x11 "$build/virn" one.vrn >"$work/virn.log" 2>&1 &
+virnPid=$!
+window=$(timeout "$timeoutSeconds" xdotool search --sync --name '^VIRN' 2>/dev/null | head -1)
+[ -n "$window" ] || fail "no window named VIRN"
+xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+
+# The lit pixels of the arena (below the two text rows, inside the border) as "x y" lines.
+lit() {
+    import -window "$window" "$work/shot.png" 2>/dev/null || return 1
+    convert "$work/shot.png" -crop 788x558+6+36 +repage txt:- 2>/dev/null |
+        awk -F'[,: ]+' 'NR > 1 && $0 ~ /#0000AA/ { print $1 + 6, $2 + 36 }' >"$work/lit"
+}
+replayed() { lit && [ "$(cat "$work/lit")" = "400 300" ]; }
+waitFor "the replay's one lit pixel at 400 300" replayed
+
+xdotool mousemove --window "$window" 400 300
+xdotool click 4
+xdotool click 4
+zoomed() { xdotool getwindowname "$window" | grep -q 'x 400 y 300 colour 1  zoom 3x'; }
+waitFor "the title naming the pixel and zoom 3x" zoomed
+block() { lit && [ "$(wc -l <"$work/lit")" -eq 9 ]; }
+waitFor "the zoomed picture" block
+read -r minX maxX minY maxY < <(awk 'NR == 1 { a = $1; b = $1; c = $2; d = $2 }
+    { if ($1 < a) a = $1; if ($1 > b) b = $1; if ($2 < c) c = $2; if ($2 > d) d = $2 }
+    END { print a, b, c, d }' "$work/lit")
+[ $((maxX - minX)) -eq 2 ] && [ $((maxY - minY)) -eq 2 ] || fail "lit pixels not a 3 x 3 block: $(tr '\n' ';' <"$work/lit")"
+[ "$minX" -le 400 ] && [ "$maxX" -ge 400 ] && [ "$minY" -le 300 ] && [ "$maxY" -ge 300 ] ||
+    fail "the block $minX..$maxX x $minY..$maxY is not under the pointer"
+row=$(convert "$work/shot.png" -crop 800x32+0+0 +repage -format '%k' info:)
+[ "$row" -gt 1 ] || fail "the text rows are not drawn over the zoomed arena"
+echo "window_zoom: the pixel is a 3 x 3 block at $minX..$maxX x $minY..$maxY under the pointer"
+exit 0
