@@ -2,8 +2,8 @@
 // SDL's keys turned into the program's own key values, pauses and step delays that keep the
 // window responsive. The only file of the program that includes SDL.
 //
-// Sections: timing helpers; the platform class (modes, presentation, events, waits); the factory;
-// the test hooks.
+// Sections: timing helpers; the platform class (modes, presentation and the view, events and the
+// mouse, waits); the factory; the test hooks.
 #include "screen/sdl_platform.h"
 
 #include <SDL.h>
@@ -646,40 +646,42 @@ bool isFullscreen(Platform& platform) {
     return sdl && sdl->window() && (SDL_GetWindowFlags(sdl->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
-bool pushMouseMotion(Platform& platform, int x, int y) {
+namespace {
+// The window's id; 0 when `platform` is not an SDL window with a window open.
+Uint32 windowIdOf(Platform& platform) {
     SdlPlatform* sdl = asSdl(platform);
-    if (!sdl || !sdl->window()) return false;
+    return sdl && sdl->window() ? SDL_GetWindowID(sdl->window()) : 0;
+}
+}  // namespace
+
+bool pushMouseMotion(Platform& platform, int x, int y) {
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = SDL_GetWindowID(sdl->window());
+    event.motion.windowID = windowIdOf(platform);
     event.motion.x = x;
     event.motion.y = y;
-    return SDL_PushEvent(&event) == 1;
+    return event.motion.windowID != 0 && SDL_PushEvent(&event) == 1;
 }
 
 bool pushMouseWheel(Platform& platform, int steps) {
-    SdlPlatform* sdl = asSdl(platform);
-    if (!sdl || !sdl->window()) return false;
     SDL_Event event{};
     event.type = SDL_MOUSEWHEEL;
-    event.wheel.windowID = SDL_GetWindowID(sdl->window());
+    event.wheel.windowID = windowIdOf(platform);
     event.wheel.y = steps;
     event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    return SDL_PushEvent(&event) == 1;
+    return event.wheel.windowID != 0 && SDL_PushEvent(&event) == 1;
 }
 
 bool pushMouseButton(Platform& platform, MouseButton button, bool down, int x, int y, int clicks) {
-    SdlPlatform* sdl = asSdl(platform);
-    if (!sdl || !sdl->window()) return false;
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.windowID = SDL_GetWindowID(sdl->window());
+    event.button.windowID = windowIdOf(platform);
     event.button.button = Uint8(button == MouseButton::left ? SDL_BUTTON_LEFT : SDL_BUTTON_MIDDLE);
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = Uint8(clicks);
     event.button.x = x;
     event.button.y = y;
-    return SDL_PushEvent(&event) == 1;
+    return event.button.windowID != 0 && SDL_PushEvent(&event) == 1;
 }
 
 int viewFactor(Platform& platform) {

@@ -54,6 +54,19 @@ bool rowsContain(const Screen& screen, const std::string& text) {
     return false;
 }
 
+// The program run headlessly on the keys `first`, then a close request answered Y.
+struct HeadlessRun {
+    std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
+    Screen screen;
+    HeadlessPlatform platform{screen};
+    Context ctx{*state, screen, platform};
+    int status;
+    explicit HeadlessRun(const char* first) {
+        platform.keys(first).closeRequest().key('y');
+        status = runProgram(ctx);
+    }
+};
+
 TEST(SdlDialogue, WindowSessionLeavesTheSameScreenAsTheHeadlessOne) {
     const Script scripts[] = {
         {"R changes the rule number mode", "r", 800, 600, "(currently rule 235 = RRRLRLRR)"},
@@ -61,12 +74,10 @@ TEST(SdlDialogue, WindowSessionLeavesTheSameScreenAsTheHeadlessOne) {
     };
     for (const Script& script : scripts) {
         SCOPED_TRACE(script.name);
-        auto headlessState = std::make_unique<ProgramState>();
-        Screen headlessScreen;
-        HeadlessPlatform headless(headlessScreen);
-        headless.keys(script.firstKey).closeRequest().key('y');
-        Context headlessCtx{*headlessState, headlessScreen, headless};
-        ASSERT_EQ(runProgram(headlessCtx), 0);
+        HeadlessRun headless(script.firstKey);
+        ASSERT_EQ(headless.status, 0);
+        const ProgramState* headlessState = headless.state.get();
+        const Screen& headlessScreen = headless.screen;
 
         auto state = std::make_unique<ProgramState>();
         Screen screen;
@@ -96,12 +107,10 @@ TEST(SdlDialogue, WindowSessionLeavesTheSameScreenAsTheHeadlessOne) {
 // The mouse is the view's alone: zooming, dragging and clicking between the keys leave the same
 // screen bytes and the same dialogue as the keys alone.
 TEST(SdlDialogue, MouseEventsChangeNeitherTheScreenNorTheDialogue) {
-    auto headlessState = std::make_unique<ProgramState>();
-    Screen headlessScreen;
-    HeadlessPlatform headless(headlessScreen);
-    headless.keys("r").closeRequest().key('y');
-    Context headlessCtx{*headlessState, headlessScreen, headless};
-    ASSERT_EQ(runProgram(headlessCtx), 0);
+    HeadlessRun headless("r");
+    ASSERT_EQ(headless.status, 0);
+    const ProgramState* headlessState = headless.state.get();
+    const Screen& headlessScreen = headless.screen;
 
     auto state = std::make_unique<ProgramState>();
     Screen screen;

@@ -179,12 +179,24 @@ TEST_F(SdlWindow, PollingIsCheapAndStillPumpsEveryFrame) {
     EXPECT_LT(platform->clock() - pushed, 0.25);
 }
 
+// A fresh folder made the current one for F12's pictures, removed afterwards.
+struct CurrentFolder {
+    fs::path folder, previous = fs::current_path();
+    explicit CurrentFolder(const std::string& name)
+        : folder(fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::current_path(folder);
+    }
+    ~CurrentFolder() {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+};
+
 TEST_F(SdlWindow, F12SavesTheScreenAndNeverReplacesAFile) {
-    fs::path folder = fs::temp_directory_path() / ("virn_shots_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::path previous = fs::current_path();
-    fs::current_path(folder);
+    CurrentFolder current("virn_shots");
+    const fs::path& folder = current.folder;
     // Files already holding the names of this second and the next.
     std::vector<fs::path> kept;
     for (int ahead = 0; ahead < 2; ++ahead) {
@@ -220,8 +232,6 @@ TEST_F(SdlWindow, F12SavesTheScreenAndNeverReplacesAFile) {
         in >> text;
         EXPECT_EQ(text, "keep") << path;
     }
-    fs::current_path(previous);
-    fs::remove_all(folder);
 }
 
 TEST_F(SdlWindow, CallsAfterClosingTheDisplayAreHarmless) {
@@ -319,17 +329,13 @@ TEST_F(SdlWindow, MouseZoomsAndPansTheViewOnly) {
 
 // A picture saved with F12 carries the texts the program's hook gives.
 TEST_F(SdlWindow, PictureCarriesTheHooksTexts) {
-    fs::path folder = fs::temp_directory_path() / ("virn_sdl_texts_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::path previous = fs::current_path();
-    fs::current_path(folder);
+    CurrentFolder current("virn_sdl_texts");
     virn::setWindowHooks(*platform, {[] { return std::vector<virn::PngText>{{"virn-history", "VIRN HIST V1\r\n", true}}; },
                                      nullptr});
     pushKeyDown(KeyName::f12);
     EXPECT_TRUE(drain().empty());
     int pictures = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
+    for (const auto& entry : fs::directory_iterator(current.folder)) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         std::string text;
@@ -338,8 +344,6 @@ TEST_F(SdlWindow, PictureCarriesTheHooksTexts) {
         ++pictures;
     }
     EXPECT_EQ(pictures, 1);
-    fs::current_path(previous);
-    fs::remove_all(folder);
 }
 
 }  // namespace

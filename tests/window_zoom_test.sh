@@ -11,50 +11,12 @@ set -uo pipefail
 build=$(cd "${1:?usage: window_zoom_test.sh BUILD_DIR}" && pwd)
 timeoutSeconds=${VIRN_E2E_TIMEOUT:-60}
 
-missing=""
-for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
-done
-if [ -n "$missing" ]; then
-    echo "window_zoom: not run, missing:$missing (make test-deps installs them)"
-    if [ "${CI:-}" = true ]; then exit 1; fi
-    exit 0
-fi
+testName=window_zoom
+source "$(dirname "$0")/support/window.sh"
+requireTools Xvfb xdotool import convert
 [ -x "$build/virn" ] || { echo "window_zoom: $build/virn has not been built"; exit 1; }
-
-work=$(mktemp -d /tmp/virn-zoom-XXXXXX)
-xvfbPid=""
-virnPid=""
-cleanUp() {
-    [ -n "$virnPid" ] && kill "$virnPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-    [ -n "$virnPid" ] && wait "$virnPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && wait "$xvfbPid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanUp EXIT
-
-fail() {
-    echo "window_zoom: FAILED: $*"
-    exit 1
-}
-
-started=$(date +%s)
-waitFor() {
-    local what=$1
-    shift
-    while ! "$@"; do
-        [ $(($(date +%s) - started)) -ge "$timeoutSeconds" ] && fail "timed out waiting for $what"
-        [ -n "$virnPid" ] && ! kill -0 "$virnPid" 2>/dev/null && fail "virn ended while waiting for $what"
-        sleep 0.3
-    done
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfbPid=$!
-displayReady() { [ -s "$work/display" ]; }
-waitFor "the Xvfb display" displayReady
-export DISPLAY=":$(head -1 "$work/display")"
+makeWork zoom
+startXvfb 1280x1024x24
 
 # One move of LR from (400, 300): that pixel turns colour 1 and nothing else in the arena is lit.
 printf 'VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 1\r\nLR\r\n 1 \r\n 0 \r\n 1 \r\n 400 \r\n 300 \r\n 0 \r\n' >"$work/one.vrn"
