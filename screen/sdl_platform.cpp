@@ -684,6 +684,20 @@ bool pushMouseButton(Platform& platform, MouseButton button, bool down, int x, i
     return event.button.windowID != 0 && SDL_PushEvent(&event) == 1;
 }
 
+bool resizeWindow(Platform& platform, int width, int height) {
+    SdlPlatform* sdl = asSdl(platform);
+    if (!sdl || !sdl->window()) return false;
+    SDL_SetWindowSize(sdl->window(), width, height);
+    return true;
+}
+
+bool windowSize(Platform& platform, int& width, int& height) {
+    SdlPlatform* sdl = asSdl(platform);
+    if (!sdl || !sdl->window()) return false;
+    SDL_GetWindowSize(sdl->window(), &width, &height);
+    return true;
+}
+
 int viewFactor(Platform& platform) {
     SdlPlatform* sdl = asSdl(platform);
     return sdl ? sdl->zoomFactor() : 0;

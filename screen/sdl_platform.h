@@ -42,6 +42,9 @@ enum class MouseButton { left, middle };
 bool pushMouseMotion(Platform& platform, int x, int y);
 bool pushMouseWheel(Platform& platform, int steps);  // positive: away from the user (zoom in)
 bool pushMouseButton(Platform& platform, MouseButton button, bool down, int x, int y, int clicks = 1);
+// Asks for a window size, as a user dragging the window's edge does, and reads back the size.
+bool resizeWindow(Platform& platform, int width, int height);
+bool windowSize(Platform& platform, int& width, int& height);
 // The zoom factor the window shows the arena at (0 when `platform` is not an SDL window).
 int viewFactor(Platform& platform);
 bool pushWindowClose(Platform& platform);

@@ -131,6 +131,27 @@ TEST_F(HistoryPictureTest, PicturesWithoutASoundHistoryGiveTheLoadsMessages) {
     }
 }
 
+// The largest history (every entry with every ant, the widest numbers) is far more text than
+// libpng takes from a chunk by default; it must still come back whole.
+TEST_F(HistoryPictureTest, LargestHistoryComesBackWhole) {
+    std::string text = "VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n " + std::to_string(maxHistoryEntries) + "\r\n";
+    for (int k = 1; k <= maxHistoryEntries; ++k) {
+        text += "LLRRLLRRLLRRLLRR\r\n 200 \r\n 15 \r\n 9223372036854774784 \r\n";
+        for (int i = 0; i < maxAnts; ++i) text += "-2147483648 \r\n 2147483647 \r\n 3 \r\n";
+    }
+    auto written = std::make_unique<ProgramState>(), read = std::make_unique<ProgramState>();
+    initialiseProgramState(*written);
+    initialiseProgramState(*read);
+    ASSERT_EQ(readHistoryFile(*written, text), nullptr);
+    Screen screen;
+    screen.setSize(8, 8);
+    std::string png, error;
+    ASSERT_TRUE(encodeIndexedPng(screen, pictureTexts(*written), png, error)) << error;
+    EXPECT_EQ(readHistoryOrPicture(*read, png), nullptr);
+    EXPECT_EQ(read->historyCount, maxHistoryEntries);
+    EXPECT_EQ(historyFileBytes(*read), historyFileBytes(*written));
+}
+
 // The program started on a file: the load's outcome, and the intro after a load that failed.
 TEST_F(HistoryPictureTest, StartingOnAFileLoadsItOrShowsWhyNot) {
     writeFile("runs.vrn", twoRuns);

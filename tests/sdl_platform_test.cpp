@@ -327,6 +327,24 @@ TEST_F(SdlWindow, MouseZoomsAndPansTheViewOnly) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.pixels()));
 }
 
+// The window never gets smaller than the mode, so the text is never shrunk; it may grow.
+TEST_F(SdlWindow, WindowIsNeverSmallerThanTheMode) {
+    const struct {
+        int modeWidth, modeHeight, askedWidth, askedHeight, width, height;
+    } cases[] = {
+        {640, 480, 320, 240, 640, 480}, {640, 480, 1280, 960, 1280, 960},
+        {800, 600, 700, 700, 800, 700}, {640, 480, 600, 400, 640, 480},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(platform->setMode(c.modeWidth, c.modeHeight));
+        ASSERT_TRUE(resizeWindow(*platform, c.askedWidth, c.askedHeight));
+        int width = 0, height = 0;
+        ASSERT_TRUE(windowSize(*platform, width, height));
+        EXPECT_EQ(width, c.width) << c.askedWidth << " x " << c.askedHeight;
+        EXPECT_EQ(height, c.height) << c.askedWidth << " x " << c.askedHeight;
+    }
+}
+
 // A picture saved with F12 carries the texts the program's hook gives.
 TEST_F(SdlWindow, PictureCarriesTheHooksTexts) {
     CurrentFolder current("virn_sdl_texts");
