@@ -174,6 +174,21 @@ png_uint_32 bigEndian32(const unsigned char* p) {
     return png_uint_32(p[0]) << 24 | png_uint_32(p[1]) << 16 | png_uint_32(p[2]) << 8 | png_uint_32(p[3]);
 }
 
+// True when every chunk's length fits in the bytes that follow it. libpng sizes a chunk's buffer
+// from the length the chunk claims before reading it, so a few bytes claiming a chunk of a
+// gigabyte would cost a gigabyte; such a picture is refused before libpng starts.
+bool chunksFit(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = 8;
+    while (bytes.size() - at >= 12) {
+        const std::size_t length = bigEndian32(p + at);
+        if (length > bytes.size() - at - 12) return false;
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + length;
+    }
+    return true;  // cut short between chunks: libpng reports that
+}
+
 // The size the header claims, read straight from the bytes: the IHDR chunk always comes first,
 // so the pixels can be sized before libpng starts.
 bool headerSize(std::string_view bytes, int& width, int& height) {
@@ -217,7 +232,7 @@ bool isPng(std::string_view bytes) {
 }
 
 bool readPngText(std::string_view bytes, std::string_view keyword, std::string& text) {
-    if (!isPng(bytes)) return false;
+    if (!isPng(bytes) || !chunksFit(bytes)) return false;
     const std::string key(keyword);
     TextJob job{{bytes}, key.c_str(), &text};
     PngErrorState errors;
@@ -269,7 +284,7 @@ bool writeIndexedPng(const Screen& screen, const std::string& path, std::string&
 bool readIndexedPng(std::string_view bytes, int& width, int& height, std::vector<std::uint8_t>& pixels,
                     std::string& error) {
     ReadJob job{{bytes}};
-    if (!headerSize(bytes, job.width, job.height)) {
+    if (!headerSize(bytes, job.width, job.height) || !chunksFit(bytes)) {
         error = "not a PNG picture of a size that is read";
         return false;
     }

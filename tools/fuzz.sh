@@ -23,7 +23,8 @@ if [ -z "$cxx" ]; then
 fi
 
 # The glyph table comes from the project's own converter, built by CMake.
-if [ ! -f "$glyphBuild/generated/glyphs.inc" ]; then
+# The version header is written by CMake's configure step.
+if [ ! -f "$glyphBuild/generated/glyphs.inc" ] || [ ! -f "$glyphBuild/generated/version.h" ]; then
     cmake -S . -B "$glyphBuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$glyphBuild" --target glyphs -j "$jobs" >/dev/null
 fi
@@ -73,7 +74,7 @@ for t in $targets; do
     artifacts=$out/artifacts/$t
     mkdir -p "$work" "$artifacts"
     maxLen=4096
-    case $t in history_file|pattern_file) maxLen=65536 ;; esac
+    case $t in history_file|pattern_file|history_picture) maxLen=65536 ;; esac
     log=$out/$t.log
     echo "fuzz: $t for ${seconds}s"
     set +e
