@@ -167,6 +167,7 @@ bool SdlPlatform::setMode(int width, int height) {
     screen().setSize(width, height);
     view_ = wholeView(viewArea());
     dragging_ = false;
+    pointerOver_ = false;  // its position was in the old mode's pixels; the next motion tells
     updateScaling();
     shown_.assign(std::size_t(width) * std::size_t(height), 0);
     dirty_ = true;
