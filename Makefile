@@ -15,7 +15,10 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps test-deps build run test bench test-sanitize fuzz clean
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all deps test-deps build run test bench test-sanitize fuzz clean install uninstall
 
 all: build
 
@@ -34,6 +37,19 @@ run: build
 
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Installs under $(DESTDIR)$(PREFIX). CMake lists the files it wrote (without DESTDIR) in the
+# build's install_manifest.txt; the list with DESTDIR is kept beside it, so that uninstall removes
+# exactly those files, wherever they went.
+INSTALLED = $(BUILD)/installed_files.txt
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED)
+
+uninstall:
+	@test -f $(INSTALLED) || { echo "uninstall: $(INSTALLED) not found: nothing was installed from $(BUILD)"; exit 1; }
+	tr '\n' '\0' < $(INSTALLED) | xargs -0 -r rm -f --
+	rm -f $(INSTALLED)
 
 bench: build
 	./$(BUILD)/virn_bench

@@ -67,11 +67,11 @@ Section dispatch(Context& ctx, Section section) {
     return Section::end;
 }
 
-}  // namespace
-
-Section runSection(Context& ctx, Section section) {
+// Runs `work`, a section's body; a Failure becomes the error screen.
+template <typename Work>
+Section guarded(Context& ctx, Work work) {
     try {
-        return dispatch(ctx, section);
+        return work();
     } catch (const Failure& failure) {
         ctx.failure = failure;
     } catch (const std::bad_alloc&) {
@@ -82,12 +82,18 @@ Section runSection(Context& ctx, Section section) {
     return Section::errorScreen;
 }
 
+}  // namespace
+
+Section runSection(Context& ctx, Section section) {
+    return guarded(ctx, [&] { return dispatch(ctx, section); });
+}
+
 void runDialogue(Context& ctx, Section first) {
     for (Section section = first; section != Section::end;) section = runSection(ctx, section);
     ctx.platform.closeDisplay();
 }
 
-int runProgram(Context& ctx) {
+int runProgram(Context& ctx, const std::string& startFile) {
     // Until the first intro is shown a failure has no error screen to go to: report and end.
     try {
         initialiseProgramState(ctx.state);
@@ -103,7 +109,9 @@ int runProgram(Context& ctx) {
         ctx.platform.closeDisplay();
         return 1;
     }
-    runDialogue(ctx, Section::intro);
+    Section first = Section::intro;
+    if (!startFile.empty()) first = guarded(ctx, [&] { return historyStartSection(ctx, startFile); });
+    runDialogue(ctx, first);
     return 0;
 }
 

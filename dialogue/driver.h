@@ -1,6 +1,8 @@
 // The driver loop over the dialogue sections, and the program from start-up to its end.
 #pragma once
 
+#include <string>
+
 #include "dialogue/sections.h"
 
 namespace virn {
@@ -14,8 +16,9 @@ Section runSection(Context& ctx, Section section);
 void runDialogue(Context& ctx, Section first);
 
 // Start-up: initialise the state, the rerun reset with the first screen set-up, then the dialogue
-// from the intro. Returns the exit status: 0 after an orderly end, 1 when the display could not be
-// set up before the first intro (reported on standard error).
-int runProgram(Context& ctx);
+// from the intro, or from a load of `startFile` when one is named. Returns the exit status: 0
+// after an orderly end, 1 when the display could not be set up before the first intro (reported
+// on standard error).
+int runProgram(Context& ctx, const std::string& startFile = {});
 
 }  // namespace virn

@@ -25,7 +25,7 @@ DialogueTexts textsOf(FileDialogue dialogue) {
 std::string failureMessage(FileDialogue dialogue, const std::string& name) {
     switch (dialogue) {
         case FileDialogue::saveHistory: return "Can't open save file, try again";
-        case FileDialogue::loadHistory: return "File not found, try again";
+        case FileDialogue::loadHistory: return loadFailureMessage;
         case FileDialogue::savePattern: return "Can't save to " + name;
         case FileDialogue::loadPattern: return "File " + name + "not found";
     }

@@ -14,6 +14,9 @@ namespace virn {
 // Trims blanks; appends the extension when the last "/"-separated component has no ".".
 std::string completeFileName(std::string_view fileName, std::string_view defaultExtension);
 
+// What the history load says of a file it cannot open.
+inline constexpr const char* loadFailureMessage = "File not found, try again";
+
 enum class FileDialogue { saveHistory, loadHistory, savePattern, loadPattern };
 
 // Asks for a file name until one is saved: `writeLines` writes the file's lines, and the file

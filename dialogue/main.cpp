@@ -1,4 +1,5 @@
-// The program's entry point: the SDL window, the signal handlers, the program state and the dialogue.
+// The program's entry point: the command line, the SDL window, the signal handlers, the program
+// state and the dialogue.
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -6,9 +7,35 @@
 
 #include "dialogue/driver.h"
 #include "dialogue/signals.h"
+#include "history/history_picture.h"
 #include "screen/sdl_platform.h"
+#include "tools/command_line.h"
 
-int main() {
+namespace {
+
+const char* usage =
+    "Usage: virn [FILE]\n"
+    "\n"
+    "Langton's Ant with up to 16 states, several rules and up to 200 ants, in a window.\n"
+    "With FILE, a history saved from the history menu (.vrn) or a picture VIRN saved (.png),\n"
+    "the program starts by loading it as the history menu's load does: the file's screen mode,\n"
+    "a fast replay of its runs, then the history menu.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "In the window: F11 or Alt+Enter full screen, F12 saves a picture that opens as its history,\n"
+    "the mouse wheel zooms the arena, dragging pans it, a double click shows it whole.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app("", "virn");
+    std::string startFile;
+    app.add_option("FILE", startFile);
+    if (int status = virn::parseCommandLine(app, argc, argv, usage); status >= 0) return status;
+
     std::unique_ptr<virn::ProgramState> state(new (std::nothrow) virn::ProgramState);
     if (!state) {
         std::fprintf(stderr, "virn: failure 4 (out of memory): the program state cannot be created\n");
@@ -22,7 +49,10 @@ int main() {
                      error.empty() ? "no reason given" : error.c_str());
         return 1;
     }
+    const virn::ProgramState& shown = *state;
+    virn::setWindowHooks(*platform, {[&shown] { return virn::pictureTexts(shown); },
+                                     [&shown] { return shown.stepDelay; }});
     virn::installSignalHandlers();
     virn::Context ctx{*state, screen, *platform};
-    return virn::runProgram(ctx);
+    return virn::runProgram(ctx, startFile);
 }

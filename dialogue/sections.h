@@ -3,6 +3,8 @@
 // dialogue/driver.cpp runs them; no section calls another.
 #pragma once
 
+#include <string>
+
 #include "core/program_state.h"
 #include "screen/failure.h"
 #include "screen/platform.h"
@@ -66,6 +68,10 @@ Section historyMenuSection(Context& ctx);
 Section historySaveSection(Context& ctx);
 Section historyLoadSection(Context& ctx);
 Section unNewSection(Context& ctx);
+// The program started on a history named on its command line: what loading `fileName` from the
+// history menu does (the file's mode, the fast replay, then the history menu). A file that cannot
+// be opened or does not load shows the load's message, and the intro follows.
+Section historyStartSection(Context& ctx, const std::string& fileName);
 Section replayStartSection(Context& ctx);
 Section replayRunningSection(Context& ctx);
 Section replayPausedSection(Context& ctx);

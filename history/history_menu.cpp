@@ -2,10 +2,11 @@
 #include <string>
 
 #include "core/screen_setup.h"
+#include "dialogue/file_name_entry.h"
 #include "dialogue/menu.h"
 #include "dialogue/sections.h"
-#include "dialogue/file_name_entry.h"
 #include "history/history_file.h"
+#include "history/history_picture.h"
 
 namespace virn {
 
@@ -60,16 +61,12 @@ bool switchToFileMode(Context& ctx) {
     return true;
 }
 
-}  // namespace
-
-Section historyLoadSection(Context& ctx) {
+// A history's bytes put in force: its mode switched to and the fast replay next, or the load's
+// message shown, the history cleared and `onFailure` next.
+Section applyLoadedHistory(Context& ctx, std::string_view bytes, Section onFailure) {
     ProgramState& s = ctx.state;
-    s.statusOffset = 0;
-    std::string bytes;
-    if (!loadWithDialogue(ctx.platform, FileDialogue::loadHistory, bytes))
-        return s.historyCount == 0 ? Section::optionsMenu : Section::historyMenu;
     clearMessageArea(ctx.screen);
-    const char* message = readHistoryFile(s, bytes);
+    const char* message = readHistoryOrPicture(s, bytes);
     // A file read up to its entries has put its mode in force, whatever came after.
     if (!switchToFileMode(ctx) && message == nullptr) message = errorLoadingHistory;
     if (message == nullptr) {
@@ -82,7 +79,27 @@ Section historyLoadSection(Context& ctx) {
     s.unNewCount = 0;
     s.patternOnScreen = 0;
     s.runRecorded = false;
-    return Section::newField;
+    return onFailure;
+}
+
+}  // namespace
+
+Section historyLoadSection(Context& ctx) {
+    ProgramState& s = ctx.state;
+    s.statusOffset = 0;
+    std::string bytes;
+    if (!loadWithDialogue(ctx.platform, FileDialogue::loadHistory, bytes))
+        return s.historyCount == 0 ? Section::optionsMenu : Section::historyMenu;
+    return applyLoadedHistory(ctx, bytes, Section::newField);
+}
+
+Section historyStartSection(Context& ctx, const std::string& fileName) {
+    ctx.state.statusOffset = 0;
+    std::string bytes;
+    if (readWholeFile(fileName, bytes)) return applyLoadedHistory(ctx, bytes, Section::intro);
+    clearMessageArea(ctx.screen);
+    showMessage(ctx.platform, loadFailureMessage);
+    return Section::intro;
 }
 
 }  // namespace virn

@@ -106,14 +106,20 @@ bool SaveFile::open(const std::string& target) {
     return true;
 }
 
+void SaveFile::openInMemory() {
+    abandon();
+    inMemory_ = true;
+    error_.clear();
+}
+
 void SaveFile::noteError(const std::string& target) {
     error_ = "cannot write " + target + ": " + std::strerror(errno != 0 ? errno : EIO);
 }
 
 void SaveFile::write(std::string_view bytes) {
-    if (fd_ < 0 || failed_) return;
+    if ((fd_ < 0 && !inMemory_) || failed_) return;
     buffer_.append(bytes);
-    if (buffer_.size() >= writeChunk && !flushBuffer()) {
+    if (!inMemory_ && buffer_.size() >= writeChunk && !flushBuffer()) {
         noteError(target_);
         failed_ = true;
     }
@@ -164,6 +170,7 @@ void SaveFile::abandon() {
     }
     buffer_.clear();
     failed_ = false;
+    inMemory_ = false;
 }
 
 }  // namespace virn

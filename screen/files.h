@@ -41,6 +41,10 @@ public:
 
     // Creates the temporary file; false when it cannot be created (a failed open).
     bool open(const std::string& target);
+    // Collects what is written in memory instead of a file (bytes() holds it), so that the same
+    // writer fills a file or a chunk of a picture with the same bytes. Such a file is not committed.
+    void openInMemory();
+    const std::string& bytes() const { return buffer_; }
     // Appends the bytes. Failures are remembered and reported by commit().
     void write(std::string_view bytes);
     // Appends the line and CR LF.
@@ -61,6 +65,7 @@ private:
     std::string error_;
     int fd_ = -1;
     bool failed_ = false;
+    bool inMemory_ = false;
 };
 
 // The system calls the save routine uses, replaceable so that tests can make each step fail.

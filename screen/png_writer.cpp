@@ -55,6 +55,8 @@ struct WriteJob {
     int width, height;
     std::uint8_t* packed;  // one packed row, owned by the caller
     SaveFile* file;
+    png_text* texts;  // owned by the caller too
+    int textCount;
 };
 
 void writeToSaveFile(png_structp png, png_bytep data, png_size_t length) {
@@ -85,6 +87,7 @@ bool writeRows(png_structp png, png_infop info, void* context, PngErrorState&) {
         palette[i].blue = png_byte(vgaPalette[i]);
     }
     png_set_PLTE(png, info, palette, 16);
+    if (job.textCount > 0) png_set_text(png, info, job.texts, job.textCount);
     png_write_info(png, info);
     for (int y = 0; y < job.height; ++y) {
         packRow(job.pixels + std::size_t(y) * std::size_t(job.width), job.width, job.packed);
@@ -98,18 +101,23 @@ bool writeRows(png_structp png, png_infop info, void* context, PngErrorState&) {
 
 constexpr png_uint_32 largestSide = 16384;
 
-struct ReadJob {
+// The bytes libpng reads from, and how far it has read.
+struct ByteSource {
     std::string_view bytes;
     std::size_t at = 0;
+};
+
+struct ReadJob {
+    ByteSource source;
     int width = 0, height = 0;  // from the header, checked before the job starts
     std::uint8_t* pixels = nullptr;
 };
 
 void readFromBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto& job = *static_cast<ReadJob*>(png_get_io_ptr(png));
-    if (job.bytes.size() - job.at < length) png_error(png, "the picture is cut short");
-    std::memcpy(data, job.bytes.data() + job.at, length);
-    job.at += length;
+    auto& source = *static_cast<ByteSource*>(png_get_io_ptr(png));
+    if (source.bytes.size() - source.at < length) png_error(png, "the picture is cut short");
+    std::memcpy(data, source.bytes.data() + source.at, length);
+    source.at += length;
 }
 
 bool fail(PngErrorState& errors, const char* message) {
@@ -119,7 +127,7 @@ bool fail(PngErrorState& errors, const char* message) {
 
 bool readRows(png_structp png, png_infop info, void* context, PngErrorState& errors) {
     auto& job = *static_cast<ReadJob*>(context);
-    png_set_read_fn(png, &job, readFromBytes);
+    png_set_read_fn(png, &job.source, readFromBytes);
     png_read_info(png, info);
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) return fail(errors, "not an indexed-colour picture");
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
@@ -134,8 +142,51 @@ bool readRows(png_structp png, png_infop info, void* context, PngErrorState& err
     return true;
 }
 
+// A history of many long runs can exceed libpng's default limit on a chunk's decompressed size.
+constexpr png_alloc_size_t largestChunk = 64u << 20;
+
+struct TextJob {
+    ByteSource source;
+    const char* keyword;  // NUL-terminated copy held by the caller
+    std::string* text;
+    bool found = false;
+};
+
+// Reads the chunks up to the picture data; a damaged text chunk is dropped by libpng with a warning.
+bool findText(png_structp png, png_infop info, void* context, PngErrorState&) {
+    auto& job = *static_cast<TextJob*>(context);
+    png_set_read_fn(png, &job.source, readFromBytes);
+    png_set_chunk_malloc_max(png, largestChunk);
+    png_read_info(png, info);
+    png_textp texts = nullptr;
+    int count = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < count && !job.found; ++i) {
+        if (std::strcmp(texts[i].key, job.keyword) != 0) continue;
+        const std::size_t length = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[i].itxt_length
+                                                                                    : texts[i].text_length;
+        job.text->assign(texts[i].text ? texts[i].text : "", length);
+        job.found = true;
+    }
+    return true;
+}
+
 png_uint_32 bigEndian32(const unsigned char* p) {
     return png_uint_32(p[0]) << 24 | png_uint_32(p[1]) << 16 | png_uint_32(p[2]) << 8 | png_uint_32(p[3]);
+}
+
+// True when every chunk's length fits in the bytes that follow it. libpng sizes a chunk's buffer
+// from the length the chunk claims before reading it, so a few bytes claiming a chunk of a
+// gigabyte would cost a gigabyte; such a picture is refused before libpng starts.
+bool chunksFit(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = 8;
+    while (bytes.size() - at >= 12) {
+        const std::size_t length = bigEndian32(p + at);
+        if (length > bytes.size() - at - 12) return false;
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + length;
+    }
+    return true;  // cut short between chunks: libpng reports that
 }
 
 // The size the header claims, read straight from the bytes: the IHDR chunk always comes first,
@@ -152,8 +203,58 @@ bool headerSize(std::string_view bytes, int& width, int& height) {
 
 }  // namespace
 
+namespace {
+
+// The picture into an opened file; false with `error` set when libpng fails.
+bool encodeInto(SaveFile& file, const std::uint8_t* pixels, int width, int height,
+                const std::vector<PngText>& texts, const std::string& name, std::string& error) {
+    std::vector<std::uint8_t> packed(std::size_t(width + 1) / 2);
+    std::vector<png_text> chunks(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        chunks[i].compression = texts[i].compressed ? PNG_TEXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_NONE;
+        chunks[i].key = const_cast<char*>(texts[i].keyword.c_str());  // libpng copies, never writes
+        chunks[i].text = const_cast<char*>(texts[i].text.c_str());
+        chunks[i].text_length = texts[i].text.size();
+    }
+    WriteJob job{pixels, width, height, packed.data(), &file, chunks.data(), int(chunks.size())};
+    PngErrorState errors;
+    if (!runPng(false, writeRows, &job, errors)) {
+        error = "cannot write " + name + ": " + errors.message;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isPng(std::string_view bytes) {
+    return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
+}
+
+bool readPngText(std::string_view bytes, std::string_view keyword, std::string& text) {
+    if (!isPng(bytes) || !chunksFit(bytes)) return false;
+    const std::string key(keyword);
+    TextJob job{{bytes}, key.c_str(), &text};
+    PngErrorState errors;
+    return runPng(true, findText, &job, errors) && job.found;
+}
+
+bool encodeIndexedPng(const Screen& screen, const std::vector<PngText>& texts, std::string& bytes,
+                      std::string& error) {
+    if (screen.width() <= 0 || screen.height() <= 0) {
+        error = "the screen is empty";
+        return false;
+    }
+    SaveFile memory;
+    memory.openInMemory();
+    if (!encodeInto(memory, screen.pixels(), screen.width(), screen.height(), texts, "the picture", error))
+        return false;
+    bytes = memory.bytes();
+    return true;
+}
+
 bool writeIndexedPng(const std::uint8_t* pixels, int width, int height, const std::string& path,
-                     std::string& error) {
+                     std::string& error, const std::vector<PngText>& texts) {
     if (width <= 0 || height <= 0) {
         error = "the picture is empty";
         return false;
@@ -163,13 +264,7 @@ bool writeIndexedPng(const std::uint8_t* pixels, int width, int height, const st
         error = file.error();
         return false;
     }
-    std::vector<std::uint8_t> packed(std::size_t(width + 1) / 2);
-    WriteJob job{pixels, width, height, packed.data(), &file};
-    PngErrorState errors;
-    if (!runPng(false, writeRows, &job, errors)) {
-        error = std::string("cannot write ") + path + ": " + errors.message;
-        return false;  // the file abandons its temporary copy
-    }
+    if (!encodeInto(file, pixels, width, height, texts, path, error)) return false;  // the temporary copy goes
     if (!file.commit()) {
         error = file.error();
         return false;
@@ -177,18 +272,19 @@ bool writeIndexedPng(const std::uint8_t* pixels, int width, int height, const st
     return true;
 }
 
-bool writeIndexedPng(const Screen& screen, const std::string& path, std::string& error) {
+bool writeIndexedPng(const Screen& screen, const std::string& path, std::string& error,
+                     const std::vector<PngText>& texts) {
     if (screen.width() <= 0 || screen.height() <= 0) {
         error = "the screen is empty";
         return false;
     }
-    return writeIndexedPng(screen.pixels(), screen.width(), screen.height(), path, error);
+    return writeIndexedPng(screen.pixels(), screen.width(), screen.height(), path, error, texts);
 }
 
 bool readIndexedPng(std::string_view bytes, int& width, int& height, std::vector<std::uint8_t>& pixels,
                     std::string& error) {
-    ReadJob job{bytes};
-    if (!headerSize(bytes, job.width, job.height)) {
+    ReadJob job{{bytes}};
+    if (!headerSize(bytes, job.width, job.height) || !chunksFit(bytes)) {
         error = "not a PNG picture of a size that is read";
         return false;
     }

@@ -2,8 +2,8 @@
 // SDL's keys turned into the program's own key values, pauses and step delays that keep the
 // window responsive. The only file of the program that includes SDL.
 //
-// Sections: timing helpers; the platform class (modes, presentation, events, waits); the factory;
-// the test hooks.
+// Sections: timing helpers; the platform class (modes, presentation and the view, events and the
+// mouse, waits); the factory; the test hooks.
 #include "screen/sdl_platform.h"
 
 #include <SDL.h>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "screen/png_writer.h"
+#include "screen/view.h"
 
 namespace virn {
 
@@ -70,6 +71,8 @@ public:
 
     SDL_Window* window() const { return window_; }
     long presents() const { return presents_; }
+    int zoomFactor() const { return view_.factor; }
+    void setHooks(WindowHooks hooks) { hooks_ = std::move(hooks); }
 
 protected:
     Key readKey() override;
@@ -87,6 +90,12 @@ private:
     void showTitle(const std::string& text);
     void destroyWindow();
     void updateScaling();
+    ViewArea viewArea() { return arenaAreaOf(screen().width(), screen().height()); }
+    void drawView();
+    void setView(const ArenaView& view);
+    void handleMouseButton(const SDL_MouseButtonEvent& button);
+    void pointerMoved(int x, int y);
+    void updateTitle();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -109,6 +118,15 @@ private:
     long countdown_ = 1;
     long countdownSet_ = 1;
     Nanos titleResetAt_ = 0;
+    char title_[160] = "VIRN";  // the title shown, rebuilt at frame deadlines without allocating
+
+    WindowHooks hooks_;
+    ArenaView view_;
+    bool pointerOver_ = false;  // over the arena, at (pointerX_, pointerY_) in screen coordinates
+    int pointerX_ = 0, pointerY_ = 0;
+    bool dragging_ = false;
+    int dragX_ = 0, dragY_ = 0;  // where the drag began
+    ArenaView dragStart_;
 };
 
 SdlPlatform::SdlPlatform(Screen& screen) : Platform(screen), start_(steadyNow()) {
@@ -139,12 +157,17 @@ bool SdlPlatform::setMode(int width, int height) {
     if (!texture) return false;
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = texture;
+    // The text is never shrunk below its size; larger windows scale by whole factors.
+    SDL_SetWindowMinimumSize(window_, width, height);
     // In full screen this sets the size the window returns to when full screen ends.
     SDL_SetWindowSize(window_, width, height);
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0)
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     SDL_RenderSetLogicalSize(renderer_, width, height);
     screen().setSize(width, height);
+    view_ = wholeView(viewArea());
+    dragging_ = false;
+    pointerOver_ = false;  // its position was in the old mode's pixels; the next motion tells
     updateScaling();
     shown_.assign(std::size_t(width) * std::size_t(height), 0);
     dirty_ = true;
@@ -206,7 +229,7 @@ void SdlPlatform::render() {
     SDL_UnlockTexture(texture_);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    drawView();
     SDL_RenderPresent(renderer_);
     std::memcpy(shown_.data(), source, size);
     shownChange_ = s.changeCount();
@@ -220,9 +243,59 @@ void SdlPlatform::frame(Nanos now) {
     render();
     if (titleResetAt_ != 0 && now >= titleResetAt_) {
         titleResetAt_ = 0;
-        if (window_) SDL_SetWindowTitle(window_, "VIRN");
+        title_[0] = 0;  // whatever the title now shows, the next one differs
     }
+    updateTitle();
     deadline_ = now + frameNanos;
+}
+
+// The arena zoomed: the view's part of the screen scaled by whole factors with nearest-neighbour
+// sampling, cut to the area, and the text rows drawn on top unscaled.
+void SdlPlatform::drawView() {
+    if (view_.factor == 1) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        return;
+    }
+    const ViewArea area = viewArea();
+    const SDL_Rect source{view_.left, view_.top, shownWidth(view_, area), shownHeight(view_, area)};
+    const SDL_Rect target{area.x, area.y, source.w * view_.factor, source.h * view_.factor};
+    const SDL_Rect clip{area.x, area.y, area.width, area.height};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_RenderCopy(renderer_, texture_, &source, &target);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const SDL_Rect rows{0, 0, screen().width(), std::min(textRowsHeight, screen().height())};
+    SDL_RenderCopy(renderer_, texture_, &rows, &rows);
+}
+
+void SdlPlatform::setView(const ArenaView& view) {
+    if (view == view_) return;
+    view_ = view;
+    dirty_ = true;
+}
+
+// "VIRN", the pixel under the pointer with the zoom, and the speed of the step delay in force.
+void SdlPlatform::updateTitle() {
+    if (!window_ || titleResetAt_ != 0) return;
+    char title[sizeof title_];
+    int used = std::snprintf(title, sizeof title, "VIRN");
+    if (pointerOver_) {
+        int x = 0, y = 0;
+        pixelUnder(view_, viewArea(), pointerX_, pointerY_, x, y);
+        used += std::snprintf(title + used, sizeof title - std::size_t(used), "  x %d y %d colour %d  zoom %dx", x,
+                              y, screen().pixel(x, y), view_.factor);
+    }
+    if (hooks_.stepDelay) {
+        const std::int32_t delay = hooks_.stepDelay();
+        const double moves = delay > 0 ? 1.0 / (double(delay) * sdlDelayUnitSeconds) : 0;
+        const std::size_t left = sizeof title - std::size_t(used);
+        if (delay <= 0) std::snprintf(title + used, left, "  full speed");
+        else if (moves >= 1e6) std::snprintf(title + used, left, "  %.1f M moves/s", moves / 1e6);
+        else if (moves >= 1e3) std::snprintf(title + used, left, "  %.1f k moves/s", moves / 1e3);
+        else std::snprintf(title + used, left, "  %.0f moves/s", moves);
+    }
+    if (std::strcmp(title, title_) == 0) return;
+    std::memcpy(title_, title, sizeof title_);
+    SDL_SetWindowTitle(window_, title_);
 }
 
 // ---- keyboard -------------------------------------------------------------------------------
@@ -279,6 +352,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
                 event.window.event == SDL_WINDOWEVENT_RESTORED)
                 dirty_ = true;
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScaling();
+            if (event.window.event == SDL_WINDOWEVENT_LEAVE) pointerOver_ = false;
             break;
         case SDL_TEXTINPUT:
             // Typed characters come only from here, so keyboard layouts work and nothing arrives
@@ -290,6 +364,20 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             break;
         case SDL_KEYDOWN:
             handleKeyDown(event.key);
+            break;
+        // The mouse is the view's alone: it never reaches the dialogue.
+        case SDL_MOUSEMOTION:
+            pointerMoved(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEWHEEL:
+            if (pointerOver_) {
+                const int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+                setView(zoomedAbout(view_, viewArea(), pointerX_, pointerY_, steps));
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            handleMouseButton(event.button);
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -335,6 +423,29 @@ void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& key) {
     }
 }
 
+// A double click or the middle button shows the whole picture again; the left button drags.
+void SdlPlatform::handleMouseButton(const SDL_MouseButtonEvent& button) {
+    pointerMoved(button.x, button.y);
+    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    if (button.button == SDL_BUTTON_MIDDLE && down) {
+        setView(wholeView(viewArea()));
+    } else if (button.button == SDL_BUTTON_LEFT) {
+        dragging_ = down && button.clicks < 2;
+        if (down && button.clicks >= 2) setView(wholeView(viewArea()));
+        dragX_ = button.x;
+        dragY_ = button.y;
+        dragStart_ = view_;
+    }
+}
+
+// Mouse coordinates arrive in screen coordinates: the renderer's logical size converts them.
+void SdlPlatform::pointerMoved(int x, int y) {
+    pointerX_ = x;
+    pointerY_ = y;
+    pointerOver_ = overArea(viewArea(), x, y);
+    if (dragging_) setView(draggedBy(dragStart_, viewArea(), x - dragX_, y - dragY_));
+}
+
 bool SdlPlatform::keyWaiting() {
     const Nanos now = steadyNow();
     if (now >= deadline_) frame(now);
@@ -375,7 +486,8 @@ void SdlPlatform::saveScreenshot() {
         }
         ::close(fd);
         std::string error;
-        if (writeIndexedPng(screen(), name, error)) {
+        const std::vector<PngText> texts = hooks_.pictureTexts ? hooks_.pictureTexts() : std::vector<PngText>{};
+        if (writeIndexedPng(screen(), name, error, texts)) {
             showTitle("VIRN - saved " + name);
         } else {
             ::unlink(name.c_str());
@@ -457,6 +569,10 @@ SDL_Keycode keycodeOf(sdltest::KeyName key) {
 
 }  // namespace
 
+void setWindowHooks(Platform& platform, WindowHooks hooks) {
+    if (SdlPlatform* sdl = asSdl(platform)) sdl->setHooks(std::move(hooks));
+}
+
 std::unique_ptr<Platform> createSdlPlatform(Screen& screen, std::string& error) {
     // The program installs its own signal handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -529,6 +645,63 @@ std::string windowTitle(Platform& platform) {
 bool isFullscreen(Platform& platform) {
     SdlPlatform* sdl = asSdl(platform);
     return sdl && sdl->window() && (SDL_GetWindowFlags(sdl->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+namespace {
+// The window's id; 0 when `platform` is not an SDL window with a window open.
+Uint32 windowIdOf(Platform& platform) {
+    SdlPlatform* sdl = asSdl(platform);
+    return sdl && sdl->window() ? SDL_GetWindowID(sdl->window()) : 0;
+}
+}  // namespace
+
+bool pushMouseMotion(Platform& platform, int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = windowIdOf(platform);
+    event.motion.x = x;
+    event.motion.y = y;
+    return event.motion.windowID != 0 && SDL_PushEvent(&event) == 1;
+}
+
+bool pushMouseWheel(Platform& platform, int steps) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = windowIdOf(platform);
+    event.wheel.y = steps;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    return event.wheel.windowID != 0 && SDL_PushEvent(&event) == 1;
+}
+
+bool pushMouseButton(Platform& platform, MouseButton button, bool down, int x, int y, int clicks) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = windowIdOf(platform);
+    event.button.button = Uint8(button == MouseButton::left ? SDL_BUTTON_LEFT : SDL_BUTTON_MIDDLE);
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = Uint8(clicks);
+    event.button.x = x;
+    event.button.y = y;
+    return event.button.windowID != 0 && SDL_PushEvent(&event) == 1;
+}
+
+bool resizeWindow(Platform& platform, int width, int height) {
+    SdlPlatform* sdl = asSdl(platform);
+    if (!sdl || !sdl->window()) return false;
+    SDL_SetWindowSize(sdl->window(), width, height);
+    return true;
+}
+
+bool windowSize(Platform& platform, int& width, int& height) {
+    SdlPlatform* sdl = asSdl(platform);
+    if (!sdl || !sdl->window()) return false;
+    SDL_GetWindowSize(sdl->window(), &width, &height);
+    return true;
+}
+
+int viewFactor(Platform& platform) {
+    SdlPlatform* sdl = asSdl(platform);
+    return sdl ? sdl->zoomFactor() : 0;
 }
 
 long presentCount(Platform& platform) {

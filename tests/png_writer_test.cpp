@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "screen/png_writer.h"
 
@@ -120,6 +124,50 @@ TEST_F(PngFolder, ReaderRejectsFilesThatAreNotIndexedPictures) {
     fs::resize_file(path, fs::file_size(path) / 2);
     EXPECT_FALSE(virn::readIndexedPng(path, width, height, pixels, error));
     EXPECT_FALSE(error.empty());
+}
+
+// The most memory, in kilobytes, a child process used while it ran `work`.
+long peakKilobytesOf(const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return -1;
+    return usage.ru_maxrss;
+}
+
+// A few bytes claiming a chunk of 1.5 GB must be refused from what they hold, not after libpng
+// has made room for the claim.
+TEST_F(PngFolder, ChunkLongerThanThePictureIsRefusedWithoutMakingRoomForIt) {
+    virn::Screen screen;
+    screen.setSize(8, 8);
+    std::string bytes, error, text;
+    ASSERT_TRUE(virn::encodeIndexedPng(screen, {{"Comment", "short", false}}, bytes, error)) << error;
+    const std::size_t type = bytes.find("tEXt");
+    ASSERT_NE(type, std::string::npos);
+    const std::string claim("\x5A\x00\x00\x00", 4);  // 1.5 GB
+    std::string lying = bytes;
+    lying.replace(type - 4, 4, claim);
+    std::string cut = lying.substr(0, type + 40);
+
+    for (const std::string* picture : {&lying, &cut}) {
+        EXPECT_FALSE(virn::readPngText(*picture, "Comment", text));
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> pixels;
+        EXPECT_FALSE(virn::readIndexedPng(std::string_view(*picture), width, height, pixels, error));
+        const long peak = peakKilobytesOf([&] {
+            std::string found;
+            virn::readPngText(*picture, "Comment", found);
+            virn::readIndexedPng(std::string_view(*picture), width, height, pixels, error);
+        });
+        EXPECT_GE(peak, 0);
+        EXPECT_LT(peak, 200 * 1024) << "kilobytes used by reading " << picture->size() << " bytes";
+    }
+    EXPECT_TRUE(virn::readPngText(bytes, "Comment", text));
+    EXPECT_EQ(text, "short");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // events under SDL's dummy driver) and to the headless platform leaves the same screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -53,6 +54,19 @@ bool rowsContain(const Screen& screen, const std::string& text) {
     return false;
 }
 
+// The program run headlessly on the keys `first`, then a close request answered Y.
+struct HeadlessRun {
+    std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
+    Screen screen;
+    HeadlessPlatform platform{screen};
+    Context ctx{*state, screen, platform};
+    int status;
+    explicit HeadlessRun(const char* first) {
+        platform.keys(first).closeRequest().key('y');
+        status = runProgram(ctx);
+    }
+};
+
 TEST(SdlDialogue, WindowSessionLeavesTheSameScreenAsTheHeadlessOne) {
     const Script scripts[] = {
         {"R changes the rule number mode", "r", 800, 600, "(currently rule 235 = RRRLRLRR)"},
@@ -60,12 +74,10 @@ TEST(SdlDialogue, WindowSessionLeavesTheSameScreenAsTheHeadlessOne) {
     };
     for (const Script& script : scripts) {
         SCOPED_TRACE(script.name);
-        auto headlessState = std::make_unique<ProgramState>();
-        Screen headlessScreen;
-        HeadlessPlatform headless(headlessScreen);
-        headless.keys(script.firstKey).closeRequest().key('y');
-        Context headlessCtx{*headlessState, headlessScreen, headless};
-        ASSERT_EQ(runProgram(headlessCtx), 0);
+        HeadlessRun headless(script.firstKey);
+        ASSERT_EQ(headless.status, 0);
+        const ProgramState* headlessState = headless.state.get();
+        const Screen& headlessScreen = headless.screen;
 
         auto state = std::make_unique<ProgramState>();
         Screen screen;
@@ -90,6 +102,46 @@ TEST(SdlDialogue, WindowSessionLeavesTheSameScreenAsTheHeadlessOne) {
         EXPECT_EQ(state->screenMode, headlessState->screenMode);
         EXPECT_EQ(state->ruleNumberMode, headlessState->ruleNumberMode);
     }
+}
+
+// The mouse is the view's alone: zooming, dragging and clicking between the keys leave the same
+// screen bytes and the same dialogue as the keys alone.
+TEST(SdlDialogue, MouseEventsChangeNeitherTheScreenNorTheDialogue) {
+    HeadlessRun headless("r");
+    ASSERT_EQ(headless.status, 0);
+    const ProgramState* headlessState = headless.state.get();
+    const Screen& headlessScreen = headless.screen;
+
+    auto state = std::make_unique<ProgramState>();
+    Screen screen;
+    std::string error;
+    auto window = createSdlPlatform(screen, error);
+    if (!window || !window->setMode(800, 600)) GTEST_SKIP() << "no SDL video driver: " << error;
+    using sdltest::MouseButton;
+    sdltest::pushMouseMotion(*window, 400, 300);
+    sdltest::pushMouseWheel(*window, 2);
+    sdltest::pushMouseButton(*window, MouseButton::left, true, 400, 300);
+    sdltest::pushMouseMotion(*window, 250, 100);
+    sdltest::pushMouseButton(*window, MouseButton::left, false, 250, 100);
+    sdltest::pushText("r");
+    sdltest::pushMouseButton(*window, MouseButton::middle, true, 10, 10);
+    sdltest::pushMouseButton(*window, MouseButton::left, true, 600, 500, 2);
+    sdltest::pushMouseWheel(*window, 1);
+    sdltest::pushQuit();
+    sdltest::pushText("y");
+    Context ctx{*state, screen, *window};
+    Watchdog watchdog;
+    EXPECT_EQ(runProgram(ctx), 0);
+    watchdog.stop();
+    EXPECT_FALSE(watchdog.fired()) << "the window session did not end on its script";
+
+    ASSERT_EQ(screen.width(), headlessScreen.width());
+    ASSERT_EQ(screen.height(), headlessScreen.height());
+    const std::size_t size = std::size_t(screen.width()) * std::size_t(screen.height());
+    EXPECT_TRUE(std::equal(screen.pixels(), screen.pixels() + size, headlessScreen.pixels()));
+    EXPECT_TRUE(rowsContain(screen, "(currently rule 235 = RRRLRLRR)"));
+    EXPECT_EQ(state->ruleNumberMode, headlessState->ruleNumberMode);
+    EXPECT_EQ(state->recoveryPoint, headlessState->recoveryPoint);
 }
 
 }  // namespace

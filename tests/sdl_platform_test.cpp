@@ -179,12 +179,24 @@ TEST_F(SdlWindow, PollingIsCheapAndStillPumpsEveryFrame) {
     EXPECT_LT(platform->clock() - pushed, 0.25);
 }
 
+// A fresh folder made the current one for F12's pictures, removed afterwards.
+struct CurrentFolder {
+    fs::path folder, previous = fs::current_path();
+    explicit CurrentFolder(const std::string& name)
+        : folder(fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::current_path(folder);
+    }
+    ~CurrentFolder() {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+};
+
 TEST_F(SdlWindow, F12SavesTheScreenAndNeverReplacesAFile) {
-    fs::path folder = fs::temp_directory_path() / ("virn_shots_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::path previous = fs::current_path();
-    fs::current_path(folder);
+    CurrentFolder current("virn_shots");
+    const fs::path& folder = current.folder;
     // Files already holding the names of this second and the next.
     std::vector<fs::path> kept;
     for (int ahead = 0; ahead < 2; ++ahead) {
@@ -220,8 +232,6 @@ TEST_F(SdlWindow, F12SavesTheScreenAndNeverReplacesAFile) {
         in >> text;
         EXPECT_EQ(text, "keep") << path;
     }
-    fs::current_path(previous);
-    fs::remove_all(folder);
 }
 
 TEST_F(SdlWindow, CallsAfterClosingTheDisplayAreHarmless) {
@@ -274,6 +284,84 @@ TEST(SdlStart, NoVideoDriverGivesNoPlatformAndAReason) {
     else ::unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(platform, nullptr);
     EXPECT_FALSE(error.empty());
+}
+
+// The mouse zooms and pans the view only: no key reaches the dialogue and the screen bytes stay;
+// the title names the pixel under the pointer, the zoom and the speed.
+TEST_F(SdlWindow, MouseZoomsAndPansTheViewOnly) {
+    virn::setWindowHooks(*platform, {nullptr, [] { return std::int32_t(128); }});
+    screen.setPixel(300, 200, 4);
+    const std::vector<std::uint8_t> before(screen.pixels(), screen.pixels() + 640 * 480);
+    pushMouseMotion(*platform, 300, 200);
+    pushMouseWheel(*platform, 2);
+    EXPECT_TRUE(drain().empty());
+    EXPECT_EQ(viewFactor(*platform), 3);
+    platform->pause(0.05);  // a frame deadline passes: the title follows
+    EXPECT_EQ(windowTitle(*platform), "VIRN  x 300 y 200 colour 4  zoom 3x  20.8 k moves/s");
+
+    const struct {
+        const char* name;
+        std::function<void()> push;
+        int factor;
+    } cases[] = {
+        {"wheel over the text rows", [&] { pushMouseMotion(*platform, 300, 10); pushMouseWheel(*platform, 1); }, 3},
+        {"wheel back over the arena", [&] { pushMouseMotion(*platform, 300, 200); pushMouseWheel(*platform, 1); }, 4},
+        {"a drag keeps the zoom", [&] {
+             pushMouseButton(*platform, MouseButton::left, true, 300, 200);
+             pushMouseMotion(*platform, 100, 100);
+             pushMouseButton(*platform, MouseButton::left, false, 100, 100);
+         }, 4},
+        {"the middle button", [&] { pushMouseButton(*platform, MouseButton::middle, true, 300, 200); }, 1},
+        {"wheel out at factor 1", [&] { pushMouseWheel(*platform, -1); }, 1},
+        {"a double click", [&] {
+             pushMouseWheel(*platform, 3);
+             pushMouseButton(*platform, MouseButton::left, true, 300, 200, 2);
+         }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.push();
+        EXPECT_TRUE(drain().empty());
+        EXPECT_EQ(viewFactor(*platform), c.factor);
+    }
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.pixels()));
+}
+
+// The window never gets smaller than the mode, so the text is never shrunk; it may grow.
+TEST_F(SdlWindow, WindowIsNeverSmallerThanTheMode) {
+    const struct {
+        int modeWidth, modeHeight, askedWidth, askedHeight, width, height;
+    } cases[] = {
+        {640, 480, 320, 240, 640, 480}, {640, 480, 1280, 960, 1280, 960},
+        {800, 600, 700, 700, 800, 700}, {640, 480, 600, 400, 640, 480},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(platform->setMode(c.modeWidth, c.modeHeight));
+        ASSERT_TRUE(resizeWindow(*platform, c.askedWidth, c.askedHeight));
+        int width = 0, height = 0;
+        ASSERT_TRUE(windowSize(*platform, width, height));
+        EXPECT_EQ(width, c.width) << c.askedWidth << " x " << c.askedHeight;
+        EXPECT_EQ(height, c.height) << c.askedWidth << " x " << c.askedHeight;
+    }
+}
+
+// A picture saved with F12 carries the texts the program's hook gives.
+TEST_F(SdlWindow, PictureCarriesTheHooksTexts) {
+    CurrentFolder current("virn_sdl_texts");
+    virn::setWindowHooks(*platform, {[] { return std::vector<virn::PngText>{{"virn-history", "VIRN HIST V1\r\n", true}}; },
+                                     nullptr});
+    pushKeyDown(KeyName::f12);
+    EXPECT_TRUE(drain().empty());
+    int pictures = 0;
+    for (const auto& entry : fs::directory_iterator(current.folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::string text;
+        EXPECT_TRUE(virn::readPngText(bytes, "virn-history", text));
+        EXPECT_EQ(text, "VIRN HIST V1\r\n");
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 1);
 }
 
 }  // namespace

@@ -13,15 +13,9 @@ set -uo pipefail
 build=$(cd "${1:?usage: window_e2e_test.sh BUILD_DIR}" && pwd)
 timeoutSeconds=${VIRN_E2E_TIMEOUT:-120}
 
-missing=""
-for tool in Xvfb xdotool import compare convert; do
-    command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
-done
-if [ -n "$missing" ]; then
-    echo "window_e2e: not run, missing:$missing (make test-deps installs them)"
-    if [ "${CI:-}" = true ]; then exit 1; fi
-    exit 0
-fi
+testName=window_e2e
+source "$(dirname "$0")/support/window.sh"
+requireTools Xvfb xdotool import compare convert
 for program in virn virn-render; do
     if [ ! -x "$build/$program" ]; then
         echo "window_e2e: $build/$program has not been built"
@@ -29,42 +23,8 @@ for program in virn virn-render; do
     fi
 done
 
-work=$(mktemp -d /tmp/virn-e2e-XXXXXX)
-xvfbPid=""
-virnPid=""
-cleanUp() {
-    [ -n "$virnPid" ] && kill "$virnPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-    [ -n "$virnPid" ] && wait "$virnPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && wait "$xvfbPid" 2>/dev/null
-    if [ "${VIRN_E2E_KEEP:-}" = 1 ]; then echo "window_e2e: files kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanUp EXIT
-
-fail() {
-    echo "window_e2e: FAILED: $*"
-    [ -f "$work/virn.log" ] && sed 's/^/  virn: /' "$work/virn.log" | tail -20
-    exit 1
-}
-
-started=$(date +%s)
-# Polls `condition` (a command) every half second until it holds or the overall time is up.
-waitFor() {
-    local what=$1
-    shift
-    while ! "$@"; do
-        [ $(($(date +%s) - started)) -ge "$timeoutSeconds" ] && fail "timed out waiting for $what"
-        [ -n "$virnPid" ] && ! kill -0 "$virnPid" 2>/dev/null && fail "virn ended while waiting for $what"
-        sleep 0.5
-    done
-}
-
-# Xvfb picks a free display itself and writes its number to the descriptor given.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfbPid=$!
-displayReady() { [ -s "$work/display" ]; }
-waitFor "the Xvfb display" displayReady
-export DISPLAY=":$(head -1 "$work/display")"
+makeWork e2e
+startXvfb 1024x768x24
 echo "window_e2e: display $DISPLAY"
 
 cd "$work"

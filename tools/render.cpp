@@ -1,7 +1,9 @@
-// virn-render: replays a history file headlessly at full speed, through the program's own reader,
-// replay and ant step, and writes the whole screen as an indexed PNG picture.
+// virn-render: replays a history file (or a picture carrying one) headlessly at full speed, through
+// the program's own reader, replay and ant step, and writes the whole screen as an indexed PNG
+// picture that carries the history in turn.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,11 +11,13 @@
 #include <string>
 
 #include "history/history_file.h"
+#include "history/history_picture.h"
 #include "history/replay.h"
 #include "history/replay_animation.h"
 #include "screen/headless_platform.h"
 #include "screen/png_writer.h"
 #include "core/screen_setup.h"
+#include "tools/command_line.h"
 
 namespace {
 
@@ -21,20 +25,22 @@ const char* usage =
     "Usage: virn-render FILE.vrn -o OUT.png\n"
     "       virn-render FILE.vrn --animate OUT.gif [--frames N] [--fps F] [--scale S] [-o OUT.png]\n"
     "\n"
-    "Replays the history file FILE.vrn (as saved by VIRN's history menu) at full speed, without a\n"
-    "window, and writes the whole screen it leaves - arena, border and text rows - as an indexed\n"
-    "PNG picture OUT.png in the 16 VGA colours. The picture is the one the program shows after\n"
-    "loading the same file.\n"
+    "Replays the history file FILE.vrn (as saved by VIRN's history menu, or a picture VIRN saved,\n"
+    "which carries its history) at full speed, without a window, and writes the whole screen it\n"
+    "leaves - arena, border and text rows - as an indexed PNG picture OUT.png in the 16 VGA\n"
+    "colours. The picture is the one the program shows after loading the same file, and it carries\n"
+    "the history, so that VIRN and virn-render open it as the history file.\n"
     "\n"
     "Options:\n"
-    "  -o OUT.png   the picture to write; an existing file is replaced only when the whole\n"
-    "               picture was written\n"
+    "  -o OUT.png   the picture to write (required without --animate); an existing file is\n"
+    "               replaced only when the whole picture was written; - writes it to standard output\n"
     "  --animate OUT.gif  also (or instead) an animated GIF of the replay: N frames evenly spaced\n"
     "               in ant-steps over the whole history, the last one the finished picture, looping\n"
     "  --frames N   frames of the animation, 1 to 100000 (default 200)\n"
     "  --fps F      frames a second, 1 to 50 (default 20)\n"
     "  --scale S    the animation's pixels enlarged S times, 1 to 16 (default 1)\n"
     "  -h, --help   show this text\n"
+    "  --version    show the version\n"
     "\n"
     "Exit status: 0 when the pictures were written; 1 when the file cannot be read or is not a valid\n"
     "history file, or the picture cannot be written (the reason goes to standard error); 2 for a\n"
@@ -43,46 +49,36 @@ const char* usage =
 struct Arguments {
     std::string input, output, animation;
     virn::AnimationSettings animate;
-    bool help = false;
 };
 
-// A number option's value within [low, high]; whole numbers only unless `fraction`.
-bool numberOption(const char* text, double low, double high, bool fraction, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return *text != '\0' && *end == '\0' && value >= low && value <= high && (fraction || value == int(value));
-}
-
-// The animation's options; false for a wrong value.
-bool animationOption(const std::string& a, const char* value, Arguments& args) {
-    double n = 0;
-    if (a == "--animate") args.animation = value;
-    else if (a == "--frames" && numberOption(value, 1, 100000, false, n)) args.animate.frames = int(n);
-    else if (a == "--fps" && numberOption(value, 1, 50, true, n)) args.animate.fps = n;
-    else if (a == "--scale" && numberOption(value, 1, 16, false, n)) args.animate.scale = int(n);
-    else return false;
-    return true;
-}
-
-bool parseArguments(int argc, char** argv, Arguments& args) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "-h" || a == "--help") {
-            args.help = true;
-        } else if (a == "-o") {
-            if (++i >= argc || !args.output.empty()) return false;
-            args.output = argv[i];
-        } else if (a == "--animate" || a == "--frames" || a == "--fps" || a == "--scale") {
-            if (++i >= argc || !animationOption(a, argv[i], args)) return false;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return false;
-        } else if (args.input.empty()) {
-            args.input = a;
-        } else {
-            return false;
-        }
+// Returns -1 when the arguments name a file and a picture, else the exit status.
+int parseArguments(int argc, char** argv, Arguments& args) {
+    CLI::App app("", "virn-render");
+    app.add_option("FILE", args.input);
+    app.add_option("-o", args.output);
+    app.add_option("--animate", args.animation);
+    app.add_option("--frames", args.animate.frames)->check(CLI::Range(1, 100000));
+    app.add_option("--fps", args.animate.fps)->check(CLI::Range(1.0, 50.0));
+    app.add_option("--scale", args.animate.scale)->check(CLI::Range(1, 16));
+    if (int status = virn::parseCommandLine(app, argc, argv, usage); status >= 0) return status;
+    if (args.input.empty() || (args.output.empty() && args.animation.empty())) {
+        std::fputs(usage, stderr);
+        return 2;
     }
-    return args.help || (!args.input.empty() && (!args.output.empty() || !args.animation.empty()));
+    return -1;
+}
+
+// The picture to the named file, or to standard output for "-".
+bool writePicture(const virn::Screen& screen, const std::vector<virn::PngText>& texts, const std::string& output,
+                  std::string& error) {
+    if (output != "-") return virn::writeIndexedPng(screen, output, error, texts);
+    std::string bytes;
+    if (!virn::encodeIndexedPng(screen, texts, bytes, error)) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+        error = std::string("cannot write the picture: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 // A bar of 40 cells redrawn in place on the terminal, only when it changes.
@@ -103,14 +99,7 @@ struct ProgressBar {
 
 int main(int argc, char** argv) {
     Arguments args;
-    if (!parseArguments(argc, argv, args)) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    if (args.help) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
+    if (int status = parseArguments(argc, argv, args); status >= 0) return status;
 
     auto state = std::make_unique<virn::ProgramState>();
     virn::Screen screen;
@@ -126,7 +115,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "virn-render: %s: cannot be read\n", args.input.c_str());
         return 1;
     }
-    if (const char* message = virn::readHistoryFile(*state, bytes)) {
+    if (const char* message = virn::readHistoryOrPicture(*state, bytes)) {
         std::fprintf(stderr, "virn-render: %s: %s\n", args.input.c_str(), message);
         return 1;
     }
@@ -151,7 +140,7 @@ int main(int argc, char** argv) {
     }
     if (terminal) std::fputc('\n', stderr);
 
-    if (!args.output.empty() && !virn::writeIndexedPng(screen, args.output, error)) {
+    if (!args.output.empty() && !writePicture(screen, virn::pictureTexts(*state), args.output, error)) {
         std::fprintf(stderr, "virn-render: %s: %s\n", args.output.c_str(), error.c_str());
         return 1;
     }
