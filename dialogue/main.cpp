@@ -9,7 +9,7 @@
 #include "dialogue/signals.h"
 #include "history/history_picture.h"
 #include "screen/sdl_platform.h"
-#include "tools/command_line.h"
+#include "screen/command_line.h"
 
 namespace {
 

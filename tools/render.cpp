@@ -17,7 +17,7 @@
 #include "screen/headless_platform.h"
 #include "screen/png_writer.h"
 #include "core/screen_setup.h"
-#include "tools/command_line.h"
+#include "screen/command_line.h"
 
 namespace {
 
