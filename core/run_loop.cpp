@@ -40,6 +40,37 @@ void refreshStatus(const ProgramState& s, Screen& screen) {
         screen.printIntInPlace(2, off + iterationNumberColumn, s.iterations);
 }
 
+// How many passes from the next one on end with nothing to do but the step: no wrap of the
+// counter, no cleanser pass, no refresh of the number, no pause and no key can fall on them.
+long quietPassesAhead(const ProgramState& s, Platform& platform) {
+    const std::int64_t done = s.iterations;
+    if (s.stepDelay > 0 || s.slowRefresh == 1 || s.iterationOverflow == 1 || done < 0) return 0;
+    // The first pass at which each event falls, counted from the next one as 1.
+    std::int64_t next = std::min<std::int64_t>(fastRefreshInterval - done % fastRefreshInterval,
+                                               iterationWrap - done);
+    if (s.cleanserInterval != 0) {
+        const std::int64_t interval = s.cleanserInterval < 0 ? -std::int64_t(s.cleanserInterval) : s.cleanserInterval;
+        next = std::min(next, interval - done % interval);
+    }
+    if (s.pauseAtIteration > done) next = std::min<std::int64_t>(next, s.pauseAtIteration - done);
+    return long(std::max<std::int64_t>(0, std::min<std::int64_t>(next - 1, platform.quietPolls())));
+}
+
+// The step of this pass, preceded in the same tight loop by the quiet passes before it; a wall
+// hit that would pause makes its pass this one.
+void stepThisPass(const StepPlan& plan, ProgramState& s, Screen& screen, Platform& platform) {
+    const long quiet = quietPassesAhead(s, platform);
+    if (quiet == 0) {
+        s.wallHit = stepAnts(plan, screen, platform, s.stepDelay);
+    } else {
+        const long made = stepPasses(plan, screen, quiet + 1, s.pauseOnWallHit == 1, s.wallHit);
+        s.iterations += std::int32_t(made - 1);
+        s.runIterations += made - 1;
+        platform.skipPolls(made - 1);
+    }
+    screen.touch();
+}
+
 }  // namespace
 
 void applySpeedKey(ProgramState& s, char letter) {
@@ -78,10 +109,10 @@ Section runLoopSection(Context& ctx) {
     drawStatus(s, screen);
     s.slowRefresh = s.stepDelay >= slowThreshold ? 1 : 0;
     // Nothing in the loop changes the rules, the ants, the shift or the field's size.
-    const StepPlan plan = makeStepPlan(s, screen);
+    StepPlan plan;
+    makeStepPlan(plan, s, screen);
     for (;;) {
-        s.wallHit = stepAnts(plan, screen, platform, s.stepDelay);
-        screen.touch();
+        stepThisPass(plan, s, screen, platform);
         ++s.runIterations;
         // Counted wide so that a counter already at the wrap cannot overflow.
         if (std::int64_t(s.iterations) + 1 >= iterationWrap) {

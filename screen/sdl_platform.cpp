@@ -63,7 +63,10 @@ public:
     void closeDisplay() override;
     bool keyWaiting() override;
     void pause(double seconds) override;
-    void stepDelay(std::int32_t units) override;
+    bool stepDelay(std::int32_t units) override;
+    long quietPolls() override { return count_ == 0 && pendingSignal == 0 ? countdown_ - 1 : 0; }
+    void skipPolls(long polls) override { countdown_ -= std::max(0L, polls); }
+    void showProgress(double share) override;
     void present() override { render(); }
     double clock() override { return double(steadyNow() - start_) / double(nanosPerSecond); }
     std::uint64_t timeOfDaySeed() override;
@@ -109,6 +112,8 @@ private:
     long countdown_ = 1;
     long countdownSet_ = 1;
     Nanos titleResetAt_ = 0;
+    int progressShown_ = -1;  // the percent in the title, -1 for none
+    Nanos progressAt_ = 0;    // the earliest time the title may change again
 };
 
 SdlPlatform::SdlPlatform(Screen& screen) : Platform(screen), start_(steadyNow()) {
@@ -357,6 +362,26 @@ void SdlPlatform::showTitle(const std::string& text) {
     titleResetAt_ = steadyNow() + titleNanos;
 }
 
+// The share in whole percent, at most four times a second so that the title costs nothing; the
+// plain title comes back when the task ends.
+void SdlPlatform::showProgress(double share) {
+    if (!window_) return;
+    if (share < 0) {
+        if (progressShown_ < 0) return;
+        progressShown_ = -1;
+        SDL_SetWindowTitle(window_, "VIRN");
+        return;
+    }
+    const int percent = int(std::clamp(share, 0.0, 1.0) * 100);
+    const Nanos now = steadyNow();
+    if (percent == progressShown_ || now < progressAt_) return;
+    progressShown_ = percent;
+    progressAt_ = now + nanosPerSecond / 4;
+    char title[40];
+    std::snprintf(title, sizeof title, "VIRN - replaying history %d%%", percent);
+    SDL_SetWindowTitle(window_, title);
+}
+
 // The whole screen as an indexed picture in the current folder, named after the date and time.
 // The name is taken by creating the file exclusively, so an existing file is never replaced.
 void SdlPlatform::saveScreenshot() {
@@ -410,14 +435,16 @@ void SdlPlatform::pause(double seconds) {
 }
 
 // Spins on the clock for short waits and sleeps for long ones; a wait that spans frame deadlines
-// pumps and presents at each, and even a long run of short waits pumps at frame rate.
-void SdlPlatform::stepDelay(std::int32_t units) {
-    if (units <= 0) return;
+// pumps and presents at each, and even a long run of short waits pumps at frame rate. A key taken
+// in at a frame ends the wait, and the caller's remaining ones, so it is seen within a frame.
+bool SdlPlatform::stepDelay(std::int32_t units) {
+    if (units <= 0) return count_ > 0;
     Nanos now = steadyNow();
     const Nanos end = now + Nanos(double(units) * delayUnitNanos);
     for (;;) {
         if (now >= deadline_) frame(now);
-        if (now >= end || pendingSignal != 0) return;  // a signal is raised at the next poll
+        if (count_ > 0 || pendingSignal != 0 || !sdlActive_) return true;  // a signal is raised at the next poll
+        if (now >= end) return false;
         const Nanos remaining = end - now;
         if (remaining > sleepThresholdNanos) {
             Nanos wait = std::min(remaining - sleepThresholdNanos / 2, deadline_ - now);
