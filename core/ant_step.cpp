@@ -4,6 +4,7 @@
 #include "core/ant_step.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 
 namespace virn {
@@ -51,42 +52,104 @@ std::uint8_t tableMove(int colour, const std::string& rule, int states, int shif
     return std::uint8_t(shiftedColour(c, shift) | turnOf(letter) << 4);
 }
 
-bool insideArena(const Arena& a, int x, int y) { return x > a.left && x < a.right && y > a.top && y < a.bottom; }
-
 int carefulAnt(const StepPlan& plan, int i, Screen& screen) {
     const int r = (i - 1) % plan.ruleCount + 1;
     return strayStep(plan.ants[i], plan.rules[r].data(), statesOf(plan, r), plan.shift, plan.arena, screen);
 }
 
-// Ant i once. In the arena with tables it is a lookup, a store and selects; only the axis moved
-// along can leave the interior, and each wall test is a plain select.
-[[gnu::always_inline]] inline int stepOne(const StepPlan& plan, int i, Screen& screen) {
-    const Arena a = plan.arena;
-    Ant& self = plan.ants[i];
-    const int x = self.x, y = self.y;
-    if (!plan.tablesFit || unsigned(x - a.left - 1) >= unsigned(a.right - a.left - 1) ||
-        unsigned(y - a.top - 1) >= unsigned(a.bottom - a.top - 1)) [[unlikely]]
-        return carefulAnt(plan, i, screen);
-    std::uint8_t* cell = plan.pixels + std::ptrdiff_t(y) * plan.width + x;
-    const unsigned move = plan.antMoves[i][*cell];
+// An ant in the arena, by its rule's table: a lookup, a store, and the step in one of two forms.
+// Selecting: the step and the wrap are plain selects, with no branch to mispredict. Branching: a
+// branch on the heading, the faster when the ants' turns follow a pattern the processor learns.
+// Only the axis moved along can leave the interior.
+// The field as locals: the cell writes cannot then make the compiler read the plan again.
+struct Field {
+    std::uint8_t* pixels;
+    std::ptrdiff_t width;
+    Arena a;
+    explicit Field(const StepPlan& plan) : pixels(plan.pixels), width(plan.width), a(plan.arena) {}
+};
+
+template <bool branching>
+[[gnu::always_inline]] inline int moveInArena(const Field& field, Ant& self, const std::uint8_t* moves) {
+    const Arena& a = field.a;
+    int x = self.x, y = self.y;
+    std::uint8_t* cell = field.pixels + y * field.width + x;
+    const unsigned move = moves[*cell];
     *cell = std::uint8_t(move & 15);
     const int h = (self.heading + int(move >> 4)) & 3;
-    // x moves for odd headings (1 right, 3 left), y for even ones.
-    int nx = x + (h & 1) * (2 - h), ny = y + (1 - (h & 1)) * (h - 1);
-    const bool wrapLeft = nx <= a.left, wrapRight = nx >= a.right;
-    const bool wrapTop = ny <= a.top, wrapBottom = ny >= a.bottom;
-    nx = wrapLeft ? a.right - 1 : nx;
-    nx = wrapRight ? a.left + 1 : nx;
-    ny = wrapTop ? a.bottom - 1 : ny;
-    ny = wrapBottom ? a.top + 1 : ny;
-    self = Ant{nx, ny, h};
-    return int(wrapLeft | wrapRight | wrapTop | wrapBottom);
+    int wallHit = 0;
+    if constexpr (branching) {
+        switch (h) {
+            case 0: if (--y <= a.top) [[unlikely]] y = a.bottom - 1, wallHit = 1; break;
+            case 1: if (++x >= a.right) [[unlikely]] x = a.left + 1, wallHit = 1; break;
+            case 2: if (++y >= a.bottom) [[unlikely]] y = a.top + 1, wallHit = 1; break;
+            default: if (--x <= a.left) [[unlikely]] x = a.right - 1, wallHit = 1; break;
+        }
+    } else {
+        // x moves for odd headings (1 right, 3 left), y for even ones.
+        x += (h & 1) * (2 - h);
+        y += (1 - (h & 1)) * (h - 1);
+        const bool wrapLeft = x <= a.left, wrapRight = x >= a.right;
+        const bool wrapTop = y <= a.top, wrapBottom = y >= a.bottom;
+        x = wrapLeft ? a.right - 1 : x;
+        x = wrapRight ? a.left + 1 : x;
+        y = wrapTop ? a.bottom - 1 : y;
+        y = wrapBottom ? a.top + 1 : y;
+        wallHit = int(wrapLeft | wrapRight | wrapTop | wrapBottom);
+    }
+    self = Ant{x, y, h};
+    return wallHit;
 }
 
-int passOnce(const StepPlan& plan, Screen& screen) {
+bool insideInterior(const Arena& a, int x, int y) {
+    return unsigned(x - a.left - 1) < unsigned(a.right - a.left - 1) &&
+           unsigned(y - a.top - 1) < unsigned(a.bottom - a.top - 1);
+}
+
+// Ant i once, whether in the arena or not; requires tablesFit.
+[[gnu::always_inline]] inline int stepOne(const StepPlan& plan, int i, Screen& screen) {
+    Ant& self = plan.ants[i];
+    if (!insideInterior(plan.arena, self.x, self.y)) [[unlikely]] return carefulAnt(plan, i, screen);
+    return moveInArena<false>(Field(plan), self, plan.antMoves[i]);
+}
+
+// Every ant once. `checked`: some ant may be outside the arena and take the careful path;
+// `oneRule`: every ant has rule 1.
+template <bool branching, bool checked, bool oneRule>
+int passInArena(const StepPlan& plan, Screen& screen) {
     int wallHit = 0;
-    for (int i = 1; i <= plan.antCount; ++i) wallHit |= stepOne(plan, i, screen);
+    const Field field(plan);
+    const std::uint8_t* const rule1 = plan.antMoves[1];
+    const std::uint8_t* const* const antMoves = plan.antMoves;
+    Ant* const ants = plan.ants;
+    const int count = plan.antCount;
+    for (int i = 1; i <= count; ++i) {
+        Ant& self = ants[i];
+        if (checked && !insideInterior(field.a, self.x, self.y)) [[unlikely]] {
+            wallHit |= carefulAnt(plan, i, screen);
+            continue;
+        }
+        wallHit |= moveInArena<branching>(field, self, oneRule ? rule1 : antMoves[i]);
+    }
     return wallHit;
+}
+
+// Every ant by the careful path, for plans without tables.
+int carefulPass(const StepPlan& plan, Screen& screen) {
+    int wallHit = 0;
+    for (int i = 1; i <= plan.antCount; ++i) wallHit |= carefulAnt(plan, i, screen);
+    return wallHit;
+}
+
+template <int (*pass)(const StepPlan&, Screen&)>
+long passesOf(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
+    long done = 0;
+    while (done < passes) {
+        wallHit = pass(plan, screen);
+        ++done;
+        if (stopAtWall && wallHit) break;
+    }
+    return done;
 }
 
 }  // namespace
@@ -120,25 +183,26 @@ long singleAntBranching(const StepPlan& plan, long passes, bool stopAtWall, int&
     const std::uint8_t* moves = plan.antMoves[1];
     std::uint8_t* const pixels = plan.pixels;
     const std::ptrdiff_t width = plan.width;
-    int x = ant.x, y = ant.y, h = ant.heading & 3, hit = 0;
-    long done = 0;
+    int x = ant.x, y = ant.y, h = ant.heading & 3;
+    long done = 0, lastWrap = -1;
     while (done < passes) {
         std::uint8_t* cell = pixels + y * width + x;
         const unsigned move = moves[*cell];
         *cell = std::uint8_t(move & 15);
         h = (h + int(move >> 4)) & 3;
         ++done;
-        hit = 0;
         switch (h) {
-            case 0: if (--y <= a.top) y = a.bottom - 1, hit = 1; break;
-            case 1: if (++x >= a.right) x = a.left + 1, hit = 1; break;
-            case 2: if (++y >= a.bottom) y = a.top + 1, hit = 1; break;
-            default: if (--x <= a.left) x = a.right - 1, hit = 1; break;
+            case 0: if (--y <= a.top) [[unlikely]] { y = a.bottom - 1; goto wrapped; } continue;
+            case 1: if (++x >= a.right) [[unlikely]] { x = a.left + 1; goto wrapped; } continue;
+            case 2: if (++y >= a.bottom) [[unlikely]] { y = a.top + 1; goto wrapped; } continue;
+            default: if (--x <= a.left) [[unlikely]] { x = a.right - 1; goto wrapped; } continue;
         }
-        if (hit && stopAtWall) break;
+    wrapped:
+        lastWrap = done;
+        if (stopAtWall) break;
     }
     ant = Ant{x, y, h};
-    wallHit = hit;
+    wallHit = int(lastWrap == done);
     return done;
 }
 
@@ -175,6 +239,79 @@ long singleAntLookedUp(const StepPlan& plan, long passes, bool stopAtWall, int& 
     wallHit = hit;
     return done;
 }
+
+namespace {
+
+template <bool branching>
+long manyAntsIn(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
+    if (!antsInArena(plan)) return passesOf<passInArena<branching, true, false>>(plan, screen, passes, stopAtWall, wallHit);
+    if (plan.ruleCount == 1) return passesOf<passInArena<branching, false, true>>(plan, screen, passes, stopAtWall, wallHit);
+    return passesOf<passInArena<branching, false, false>>(plan, screen, passes, stopAtWall, wallHit);
+}
+
+}  // namespace
+
+long manyAntsBranching(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
+    return manyAntsIn<true>(plan, screen, passes, stopAtWall, wallHit);
+}
+
+long manyAntsSelecting(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
+    return manyAntsIn<false>(plan, screen, passes, stopAtWall, wallHit);
+}
+
+namespace {
+
+// Iterations in chunks of about 4096 ant-steps, each in the form chosen at the last trial; a trial
+// times one chunk in each form. Both forms make the same moves, so the choice changes only the
+// speed.
+template <class Branching, class LookedUp>
+long chosenForm(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit, Branching branching,
+                LookedUp lookedUp) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int chunksBetweenTrials = 32;
+    const long chunk = std::max(1L, 4096L / std::max(plan.antCount, 1));
+    StepPlan::FormChoice& choice = plan.choice;
+    long done = 0;
+    while (done < passes) {
+        const long n = std::min(chunk, passes - done);
+        long made;
+        if (n == chunk && choice.chunksToTrial <= 0) {
+            const bool timingBranching = choice.chunksToTrial == 0;
+            const Clock::time_point start = Clock::now();
+            made = timingBranching ? branching(n, wallHit) : lookedUp(n, wallHit);
+            const double nanos =
+                double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) /
+                double(std::max(made, 1L));
+            if (timingBranching) {
+                choice.branchingNanos = nanos;
+                choice.chunksToTrial = -1;
+            } else {
+                choice.branching = choice.branchingNanos < nanos;
+                choice.chunksToTrial = chunksBetweenTrials;
+            }
+        } else {
+            if (n == chunk) --choice.chunksToTrial;
+            made = choice.branching ? branching(n, wallHit) : lookedUp(n, wallHit);
+        }
+        done += made;
+        if (made < n) break;  // stopped after a wall hit
+    }
+    return done;
+}
+
+template <bool checked, bool oneRule>
+long manyAnts(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
+    return chosenForm(
+        plan, passes, stopAtWall, wallHit,
+        [&](long n, int& hit) {
+            return passesOf<passInArena<true, checked, oneRule>>(plan, screen, n, stopAtWall, hit);
+        },
+        [&](long n, int& hit) {
+            return passesOf<passInArena<false, checked, oneRule>>(plan, screen, n, stopAtWall, hit);
+        });
+}
+
+}  // namespace
 
 }  // namespace antstep
 
@@ -228,7 +365,7 @@ int stepAnts(const StepPlan& plan, Screen& screen, Platform& platform, std::int3
     int wallHit = 0;
     bool waiting = true;
     for (int i = 1; i <= plan.antCount; ++i) {
-        wallHit |= antstep::stepOne(plan, i, screen);
+        wallHit |= plan.tablesFit ? antstep::stepOne(plan, i, screen) : antstep::carefulAnt(plan, i, screen);
         if (waiting && platform.stepDelay(delay)) waiting = false;
     }
     return wallHit;
@@ -238,15 +375,24 @@ long stepPasses(const StepPlan& plan, Screen& screen, long passes, bool stopAtWa
     using namespace antstep;
     wallHit = 0;
     if (plan.ruleCount < 1 || passes <= 0) return 0;
-    if (plan.tablesFit && plan.antCount == 1 && insideArena(plan.arena, plan.ants[1].x, plan.ants[1].y))
-        return singleAntLookedUp(plan, passes, stopAtWall, wallHit);
-    long done = 0;
-    while (done < passes) {
-        wallHit = passOnce(plan, screen);
-        ++done;
-        if (stopAtWall && wallHit) break;
-    }
-    return done;
+    if (!plan.tablesFit) return passesOf<carefulPass>(plan, screen, passes, stopAtWall, wallHit);
+    const bool inArena = antsInArena(plan);
+    if (plan.antCount == 1 && inArena)
+        return chosenForm(
+            plan, passes, stopAtWall, wallHit,
+            [&](long n, int& hit) { return singleAntBranching(plan, n, stopAtWall, hit); },
+            [&](long n, int& hit) { return singleAntLookedUp(plan, n, stopAtWall, hit); });
+    // Ants inside the arena stay inside, so only a plan with strays checks each ant.
+    if (!inArena) return manyAnts<true, false>(plan, screen, passes, stopAtWall, wallHit);
+    if (plan.ruleCount == 1) return manyAnts<false, true>(plan, screen, passes, stopAtWall, wallHit);
+    return manyAnts<false, false>(plan, screen, passes, stopAtWall, wallHit);
+}
+
+bool antsInArena(const StepPlan& plan) {
+    if (!plan.tablesFit) return false;
+    for (int i = 1; i <= plan.antCount; ++i)
+        if (!antstep::insideInterior(plan.arena, plan.ants[i].x, plan.ants[i].y)) return false;
+    return true;
 }
 
 void antStep(ProgramState& state, Screen& screen, Platform& platform) {

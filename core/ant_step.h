@@ -49,6 +49,14 @@ struct StepPlan {
     std::uint8_t moves[maxRules + 1][256];
     const std::uint8_t* antMoves[maxAnts + 1];
     HeadedMove single[4][256];  // filled for a run of one ant only
+    // The form a single ant's loop takes, chosen by timing both now and then: a branch on the
+    // heading is the faster while the ant builds a highway, the lookup by heading in chaos.
+    struct FormChoice {
+        bool branching = false;
+        int chunksToTrial = 0;  // 0: time the branching form next, -1: the looked-up one
+        double branchingNanos = 0;  // per step, at the last trial
+    };
+    mutable FormChoice choice;
 };
 
 void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen);
@@ -62,6 +70,10 @@ int stepAnts(const StepPlan& plan, Screen& screen, Platform& platform, std::int3
 // the last one in wallHit.
 long stepPasses(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit);
 
+// True when every ant of the plan is inside the arena with tables to step by: none of them can
+// then read or write a pixel outside it, the text rows above included, until the plan changes.
+bool antsInArena(const StepPlan& plan);
+
 namespace antstep {
 
 // The forms of the loop of a single ant, for the benchmarks that choose between them: with a
@@ -69,6 +81,9 @@ namespace antstep {
 // Both require a plan of one ant inside the arena with tablesFit; they return as stepPasses does.
 long singleAntBranching(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit);
 long singleAntLookedUp(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit);
+// The same for many ants: a branch on each ant's heading, or selects for the move and the wrap.
+long manyAntsBranching(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit);
+long manyAntsSelecting(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit);
 
 // One ant by the letter of the algorithm, for ants that an edited file put outside the arena and
 // for colour shifts beyond the tables. Returns 1 when the ant wrapped.

@@ -92,13 +92,15 @@ void reportProgress(const ProgramState& s, Platform& platform, const ReplayProgr
 }
 
 // The iterations from the next one on that need nothing but the step: no wrap of the counter, no
-// number to print, no cleanser pass, no poll, no progress report, and not the entry's end.
-std::int64_t quietIterationsAhead(const ProgramState& s, Platform& platform, bool keys, const ReplayTally& tally) {
+// cleanser pass, no poll that may find a key, no progress report, not the entry's end, and,
+// unless `refreshLater`, no number to print (nor the fast replay's poll that goes with it).
+std::int64_t quietIterationsAhead(const ProgramState& s, Platform& platform, bool keys, bool refreshLater,
+                                  const ReplayTally& tally) {
     const std::int64_t shown = s.iterations;
     if (s.stepDelay > 0 || s.slowRefresh == 1 || shown < 0) return 0;
     // The first iteration at which each event falls, counted from the next one as 1.
-    std::int64_t next = std::min<std::int64_t>(fastRefreshInterval - shown % fastRefreshInterval,
-                                               iterationWrap - shown);
+    std::int64_t next = iterationWrap - shown;
+    if (!refreshLater) next = std::min<std::int64_t>(next, fastRefreshInterval - shown % fastRefreshInterval);
     if (s.cleanserInterval != 0) {
         const std::int64_t interval = s.cleanserInterval < 0 ? -std::int64_t(s.cleanserInterval) : s.cleanserInterval;
         next = std::min(next, interval - shown % interval);
@@ -106,9 +108,31 @@ std::int64_t quietIterationsAhead(const ProgramState& s, Platform& platform, boo
     next = std::min(next, std::int64_t(s.replayTarget) - s.replayIteration);
     next = std::min(next, tally.nextReport - s.replayIteration);
     std::int64_t quiet = next - 1;
-    // A fast replay polls only when the number is printed; a normal one polls every iteration.
-    if (keys && s.fastReplay == 0) quiet = std::min<std::int64_t>(quiet, platform.quietPolls());
+    if (keys && s.fastReplay == 0) {
+        quiet = std::min<std::int64_t>(quiet, platform.quietPolls());  // a poll every iteration
+    } else if (keys && refreshLater) {
+        // A fast replay polls at each multiple of 111: no more of them than polls sure to be quiet.
+        const std::int64_t polls = platform.quietPolls();
+        quiet = std::min(quiet, (shown / fastRefreshInterval + polls + 1) * fastRefreshInterval - 1 - shown);
+    }
     return std::max<std::int64_t>(0, quiet);
+}
+
+// The quiet iterations in one tight loop. While every ant is inside the arena no ant can see the
+// number, so the prints due among them come down to the last, made at the end as it would stand.
+void stepQuietly(ProgramState& s, Screen& screen, Platform& platform, const StepPlan& plan, bool keys,
+                 bool refreshLater, std::int64_t quiet) {
+    int wallHit = 0;
+    stepPasses(plan, screen, long(quiet), false, wallHit);
+    const std::int32_t before = s.iterations;
+    s.replayIteration += quiet;
+    s.iterations += std::int32_t(quiet);
+    s.wallHit = wallHit;
+    const std::int32_t lastRefresh = s.iterations / fastRefreshInterval * fastRefreshInterval;
+    if (keys && s.fastReplay == 0) platform.skipPolls(long(quiet));
+    else if (keys) platform.skipPolls(long(s.iterations / fastRefreshInterval - before / fastRefreshInterval));
+    if (refreshLater && lastRefresh > before)
+        screen.printIntInPlace(2, iterationNumberColumn + s.statusOffset, lastRefresh);
 }
 
 Section afterStop(Context& ctx, ReplayStop stop) {
@@ -173,15 +197,9 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
         // The entry's rules, ants, shift and field stay as they are until its last iteration.
         makeStepPlan(plan, s, screen);
         while (s.replayIteration < s.replayTarget) {
-            if (const std::int64_t quiet = quietIterationsAhead(s, platform, keys, tally); quiet > 0) {
-                // Iterations that only step, in one tight loop; the counter cannot wrap in them.
-                int wallHit = 0;
-                stepPasses(plan, screen, long(quiet), false, wallHit);
-                s.replayIteration += quiet;
-                s.iterations += std::int32_t(quiet);
-                s.wallHit = wallHit;
-                if (keys && s.fastReplay == 0) platform.skipPolls(long(quiet));
-            }
+            const bool refreshLater = s.stepDelay <= 0 && antsInArena(plan);
+            if (const std::int64_t quiet = quietIterationsAhead(s, platform, keys, refreshLater, tally); quiet > 0)
+                stepQuietly(s, screen, platform, plan, keys, refreshLater, quiet);
             ++s.replayIteration;
             // The counter the status line shows wraps as the run loop's does.
             if (++s.iterations == iterationWrap) s.iterations = 1;
