@@ -2,6 +2,7 @@
 // replay and ant step, and writes the whole screen as an indexed PNG picture.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -56,16 +57,22 @@ bool parseArguments(int argc, char** argv, Arguments& args) {
     return args.help || (!args.input.empty() && !args.output.empty());
 }
 
-// A bar of 40 cells redrawn in place on the terminal, only when it changes.
+// A bar of 40 cells and an estimate of the time left, redrawn in place on the terminal only when
+// either changes. Both count ant-steps, so entries of many ants weigh as long as they take.
 struct ProgressBar {
-    int shown = -1;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int shownCells = -1;
+    long shownLeft = -1;
     static void report(void* context, std::int64_t done, std::int64_t total) {
         auto* bar = static_cast<ProgressBar*>(context);
-        int cells = total > 0 ? int(done * 40 / total) : 40;
-        if (cells == bar->shown) return;
-        bar->shown = cells;
-        std::fprintf(stderr, "\r[%-40.*s] %3d%%", cells, "########################################",
-                     cells * 100 / 40);
+        const int cells = total > 0 ? int(done * 40 / total) : 40;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - bar->start).count();
+        const long left = done > 0 && total > done ? long(elapsed * double(total - done) / double(done) + 0.5) : 0;
+        if (cells == bar->shownCells && left == bar->shownLeft) return;
+        bar->shownCells = cells;
+        bar->shownLeft = left;
+        std::fprintf(stderr, "\r[%-40.*s] %3d%%  about %ld s left  ", cells, "########################################",
+                     total > 0 ? int(done * 100 / total) : 100, left);
         std::fflush(stderr);
     }
 };
