@@ -108,6 +108,7 @@ private:
 
     const Nanos start_;
     Nanos deadline_ = 0;   // the next frame: pump the events and present
+    Nanos presentAt_ = 0;  // the earliest frame that presents, after a slow presentation
     Nanos lastCheck_ = 0;  // when the poll countdown last read the clock
     long countdown_ = 1;
     long countdownSet_ = 1;
@@ -189,40 +190,59 @@ void SdlPlatform::closeDisplay() {
 
 // ---- presentation ---------------------------------------------------------------------------
 
-// Presents only what is new: the change counter, or a comparison with the last picture for
-// writers that paint the byte array directly, decides.
+// Presents only what is new: the rows that differ from the picture last presented are converted
+// and sent to the texture, nothing at all when none does.
 void SdlPlatform::render() {
     if (!texture_) return;
     const Screen& s = screen();
-    const std::size_t size = std::size_t(s.width()) * std::size_t(s.height());
+    const int width = s.width(), height = s.height();
+    const std::size_t size = std::size_t(width) * std::size_t(height);
     if (size != shown_.size()) return;
-    const bool changed = dirty_ || s.changeCount() != shownChange_ ||
-                         std::memcmp(shown_.data(), s.pixels(), size) != 0;
-    if (!changed) return;
-    void* target = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
+    if (!dirty_ && s.changeCount() == shownChange_ && std::memcmp(shown_.data(), s.pixels(), size) == 0) return;
     const std::uint8_t* source = s.pixels();
-    for (int y = 0; y < s.height(); ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) + std::size_t(y) * pitch);
-        const std::uint8_t* in = source + std::size_t(y) * s.width();
-        for (int x = 0; x < s.width(); ++x) out[x] = colours_[in[x]];
+    auto rowDiffers = [&](int y) {
+        return std::memcmp(shown_.data() + std::size_t(y) * width, source + std::size_t(y) * width, std::size_t(width)) != 0;
+    };
+    int first = 0, last = height - 1;
+    if (!dirty_) {
+        while (first < height && !rowDiffers(first)) ++first;
+        while (last > first && !rowDiffers(last)) --last;
     }
-    SDL_UnlockTexture(texture_);
+    if (first <= last) {
+        SDL_Rect band{0, first, width, last - first + 1};
+        void* target = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, &band, &target, &pitch) != 0) return;
+        for (int y = first; y <= last; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) + std::size_t(y - first) * pitch);
+            const std::uint8_t* in = source + std::size_t(y) * width;
+            for (int x = 0; x < width; ++x) out[x] = colours_[in[x]];
+        }
+        SDL_UnlockTexture(texture_);
+        std::memcpy(shown_.data() + std::size_t(first) * width, source + std::size_t(first) * width,
+                    std::size_t(last - first + 1) * width);
+    }
+    shownChange_ = s.changeCount();
+    if (first > last && !dirty_) return;  // touched, but every pixel as shown
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
-    std::memcpy(shown_.data(), source, size);
-    shownChange_ = s.changeCount();
     dirty_ = false;
     ++presents_;
 }
 
 // A frame deadline: take in the events, present what changed, and put the title back in time.
+// Presenting costs what the display makes it cost (milliseconds on a display without a graphics
+// card), so at frame deadlines the picture is presented only when the last presentation took at
+// most a fortieth of the time since; the events are taken in at every deadline all the same.
 void SdlPlatform::frame(Nanos now) {
     pumpEvents();
-    render();
+    if (now >= presentAt_) {
+        render();
+        const Nanos done = steadyNow();
+        presentAt_ = done + std::max<Nanos>(0, 39 * (done - now) - frameNanos);
+    }
     if (titleResetAt_ != 0 && now >= titleResetAt_) {
         titleResetAt_ = 0;
         if (window_) SDL_SetWindowTitle(window_, "VIRN");
