@@ -108,3 +108,33 @@ BENCHMARK_CAPTURE(present, Rows_500, 500)->Unit(benchmark::kMicrosecond)->UseRea
 
 }  // namespace
 }  // namespace virn
+
+namespace virn {
+namespace {
+
+// The time from a key, pressed in the middle of an iteration of 200 ants at the slowest speed (an
+// iteration of minutes), to the paused menu.
+void keyAtSlowestSpeed(benchmark::State& bench) {
+    Run run(true);
+    if (!run.platform) return bench.SkipWithError(("no window: " + run.error).c_str());
+    ProgramState& s = *run.state;
+    Context ctx{s, run.screen, *run.platform};
+    s.ruleSetText = "RL";
+    splitRuleSet(s, "RL");
+    s.antCount = maxAnts;
+    for (int i = 1; i <= maxAnts; ++i) s.antTable.ants[std::size_t(i)] = Ant{100 + 3 * i, 200 + i, 0};
+    double latency = 0;
+    for (auto _ : bench) {
+        s.stepDelay = maxStepDelay;
+        constexpr int pressedAfter = 1500;  // milliseconds: during the second ant's wait
+        const double start = run.platform->clock();
+        sdltest::pushTextLater('x', pressedAfter);
+        benchmark::DoNotOptimize(runLoopSection(ctx));
+        latency = std::max(latency, run.platform->clock() - start - pressedAfter / 1000.0);
+    }
+    bench.counters["seconds_to_pause"] = latency;
+}
+BENCHMARK(keyAtSlowestSpeed)->Iterations(3)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace virn

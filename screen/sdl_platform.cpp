@@ -536,6 +536,17 @@ bool pushText(const char* utf8) {
     return SDL_PushEvent(&event) == 1;
 }
 
+bool pushTextLater(char ch, int milliseconds) {
+    static char pending = 0;
+    pending = ch;
+    auto fire = [](Uint32, void*) -> Uint32 {
+        const char text[2] = {pending, 0};
+        pushText(text);
+        return 0;  // once
+    };
+    return SDL_AddTimer(Uint32(std::max(milliseconds, 1)), fire, nullptr) != 0;
+}
+
 bool pushKeyDown(KeyName key, bool alt, bool repeat) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;

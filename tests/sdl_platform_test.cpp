@@ -166,6 +166,16 @@ TEST_F(SdlWindow, LongStepDelayLastsAboutHalfASecondUntilAKeyArrives) {
     EXPECT_LT(platform->clock() - none, 0.01);
 }
 
+// A long task's share in the title, a few times a second at most, and the plain title after it.
+TEST_F(SdlWindow, ProgressShowsInTheTitleAndGoesAtTheEnd) {
+    platform->showProgress(0.424);
+    EXPECT_EQ(windowTitle(*platform), "VIRN - replaying history 42%");
+    platform->showProgress(0.5);  // too soon after the last: the title stays
+    EXPECT_EQ(windowTitle(*platform), "VIRN - replaying history 42%");
+    platform->showProgress(-1);
+    EXPECT_EQ(windowTitle(*platform), "VIRN");
+}
+
 TEST_F(SdlWindow, PollingIsCheapAndStillPumpsEveryFrame) {
     const int polls = 5'000'000;
     auto start = std::chrono::steady_clock::now();
