@@ -1,6 +1,10 @@
 // The ant step: one iteration moves every ant of the run once, reading and writing the pixel
 // field in place. The plan turns the rules into tables once; the loops here read only those, and
 // the careful path for stray ants follows the algorithm letter by letter.
+//
+// Sections: the colour shift, the tables and the careful path; the passes of many ants; the loops
+// of a single ant; the choice between a branching and a branch-free form, timed as the run goes;
+// the plan and the entry points.
 #include "core/ant_step.h"
 
 #include <algorithm>
