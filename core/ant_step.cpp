@@ -266,13 +266,13 @@ long manyAntsSelecting(const StepPlan& plan, Screen& screen, long passes, bool s
 namespace {
 
 // Iterations in chunks of about 4096 ant-steps, each in the form chosen at the last trial; a trial
-// times one chunk in each form. Both forms make the same moves, so the choice changes only the
+// times one chunk in each form, every 16 to 512 chunks. Both forms make the same moves, so the choice changes only the
 // speed.
 template <class Branching, class LookedUp>
 long chosenForm(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit, Branching branching,
                 LookedUp lookedUp) {
     using Clock = std::chrono::steady_clock;
-    constexpr int chunksBetweenTrials = 32;
+    constexpr int maxSpacing = 512;
     const long chunk = std::max(1L, 4096L / std::max(plan.antCount, 1));
     StepPlan::FormChoice& choice = plan.choice;
     long done = 0;
@@ -290,8 +290,12 @@ long chosenForm(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit
                 choice.branchingNanos = nanos;
                 choice.chunksToTrial = -1;
             } else {
-                choice.branching = choice.branchingNanos < nanos;
-                choice.chunksToTrial = chunksBetweenTrials;
+                // A trial that confirms the choice costs a slow chunk for nothing: space them out
+                // while the ants' phase lasts, and come back to short spacing when it changes.
+                const bool branchingNow = choice.branchingNanos < nanos;
+                choice.trialSpacing = branchingNow == choice.branching ? std::min(choice.trialSpacing * 2, maxSpacing) : 16;
+                choice.branching = branchingNow;
+                choice.chunksToTrial = choice.trialSpacing;
             }
         } else {
             if (n == chunk) --choice.chunksToTrial;

@@ -54,6 +54,7 @@ struct StepPlan {
     struct FormChoice {
         bool branching = false;
         int chunksToTrial = 0;  // 0: time the branching form next, -1: the looked-up one
+        int trialSpacing = 16;  // chunks between trials, longer while trials confirm the choice
         double branchingNanos = 0;  // per step, at the last trial
     };
     mutable FormChoice choice;
