@@ -31,6 +31,7 @@ constexpr Nanos frameNanos = nanosPerSecond / 60;
 constexpr Nanos pauseSliceNanos = 12'000'000;     // the longest single wait inside a pause
 constexpr Nanos sleepThresholdNanos = 2'000'000;  // shorter step delays spin, longer ones sleep
 constexpr Nanos titleNanos = 4 * nanosPerSecond;  // how long the title names a saved picture
+constexpr Nanos maxPresentGapNanos = nanosPerSecond / 2;  // however slow the display, 2 pictures a second
 constexpr double delayUnitNanos = sdlDelayUnitSeconds * 1e9;
 constexpr std::size_t queueCapacity = 256;
 constexpr long maxCountdown = 1'000'000;
@@ -241,7 +242,7 @@ void SdlPlatform::frame(Nanos now) {
     if (now >= presentAt_) {
         render();
         const Nanos done = steadyNow();
-        presentAt_ = done + std::max<Nanos>(0, 39 * (done - now) - frameNanos);
+        presentAt_ = done + std::clamp<Nanos>(39 * (done - now) - frameNanos, 0, maxPresentGapNanos);
     }
     if (titleResetAt_ != 0 && now >= titleResetAt_) {
         titleResetAt_ = 0;
