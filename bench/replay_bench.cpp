@@ -71,7 +71,8 @@ void formReplay(benchmark::State& st, bool branching) {
     recordEntry(b.state, ants);
     splitRuleSet(b.state, "LLRR");
     b.state.antCount = ants;
-    StepPlan& plan = *std::make_unique<StepPlan>().release();
+    auto planned = std::make_unique<StepPlan>();
+    StepPlan& plan = *planned;
     makeStepPlan(plan, b.state, b.screen);
     Ant* all = b.state.antTable.ants.data();
     for (auto _ : st) {
