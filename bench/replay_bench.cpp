@@ -1,5 +1,5 @@
-// Benchmarks of the history: a fast replay's ant steps per second against the bare ant step under
-// the same conditions, and parsing a full history file (2000 entries of 200 ants).
+// Benchmarks of the history: a fast replay's ant steps per second against the plain loop on the
+// same history, and parsing a full history file (2000 entries of 200 ants).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "bench/bench_field.h"
+#include "bench/plain_loop.h"
 #include "core/ant_step.h"
 #include "core/rule_set.h"
 #include "history/history_file.h"
@@ -41,29 +42,55 @@ void BM_FastReplay(benchmark::State& st) {
 }
 BENCHMARK(BM_FastReplay)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 
-// The same iterations as a bare loop of ant steps: the ceiling of the replay.
-void BM_BareAntStepLoop(benchmark::State& st) {
+// The same history by the plain loop: the yardstick of the replay.
+void BM_PlainReplay(benchmark::State& st) {
     BenchField b;
     int ants = int(st.range(0));
     recordEntry(b.state, ants);
-    ProgramState& s = b.state;
-    s.stepDelay = 0;
-    s.ruleSetText = "LLRR";
-    splitRuleSet(s, s.ruleSetText);
-    s.antCount = ants;
+    const PlainRule rule("LLRR");
+    Ant* all = b.state.antTable.ants.data();
     for (auto _ : st) {
         b.screen.clear();
         for (int i = 1; i <= ants; ++i) {
-            const AntStart& a = s.historyLog.antStart(1, i);
-            s.antTable.ants[std::size_t(i)] = Ant{a.x, a.y, a.heading};
+            const AntStart& a = b.state.historyLog.antStart(1, i);
+            all[i] = Ant{a.x, a.y, a.heading};
         }
-        for (std::int64_t it = 0; it < replayIterations; ++it) antStep(s, b.screen, b.platform);
+        if (ants == 1) plainLoop(b.screen.pixels(), b.screen.width(), b.state.arena, rule, all[1], replayIterations);
+        else plainLoop(b.screen.pixels(), b.screen.width(), b.state.arena, rule, all, ants, replayIterations);
         benchmark::DoNotOptimize(b.screen.pixels());
     }
     st.counters["ant_steps/s"] =
         benchmark::Counter(double(replayIterations) * ants * double(st.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BareAntStepLoop)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReplay)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The same history by each form of the loop of many ants alone.
+void formReplay(benchmark::State& st, bool branching) {
+    BenchField b;
+    int ants = int(st.range(0));
+    recordEntry(b.state, ants);
+    splitRuleSet(b.state, "LLRR");
+    b.state.antCount = ants;
+    auto planned = std::make_unique<StepPlan>();
+    StepPlan& plan = *planned;
+    makeStepPlan(plan, b.state, b.screen);
+    Ant* all = b.state.antTable.ants.data();
+    for (auto _ : st) {
+        b.screen.clear();
+        for (int i = 1; i <= ants; ++i) {
+            const AntStart& a = b.state.historyLog.antStart(1, i);
+            all[i] = Ant{a.x, a.y, a.heading};
+        }
+        int hit = 0;
+        if (branching) antstep::manyAntsBranching(plan, b.screen, replayIterations, false, hit);
+        else antstep::manyAntsSelecting(plan, b.screen, replayIterations, false, hit);
+        benchmark::DoNotOptimize(b.screen.pixels());
+    }
+    st.counters["ant_steps/s"] =
+        benchmark::Counter(double(replayIterations) * ants * double(st.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(formReplay, Branching, true)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(formReplay, Selecting, false)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // The bytes of a full history file: 2000 entries of 200 ants, as the writer saves them.
 const std::string& fullHistoryFile() {

@@ -1,8 +1,10 @@
-// Ant-steps per second of the run loop at stepDelay 0 on the headless platform, to compare with
-// the bare ant step: each round runs the loop for a fixed number of passes, then a key pauses it.
+// Ant-steps per second of the run loop at stepDelay 0 on the headless platform against the plain
+// loop on the same field: each round runs the loop for a fixed number of passes, then a key
+// pauses it. The rounds are fixed in number so that both meet the same pictures.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_field.h"
+#include "bench/plain_loop.h"
 #include "core/run_loop.h"
 
 namespace virn {
@@ -24,14 +26,25 @@ void runLoopSteps(benchmark::State& bench, const char* rules, int ants, long pas
     bench.SetItemsProcessed(passes * ants);
 }
 
-void BM_RunLoop_RL_1Ant(benchmark::State& bench) { runLoopSteps(bench, "RL", 1, 200000); }
-void BM_RunLoop_RL_200Ants(benchmark::State& bench) { runLoopSteps(bench, "RL", 200, 2000); }
-void BM_RunLoop_16Letters_200Ants(benchmark::State& bench) {
-    runLoopSteps(bench, "LRRRRRLLRRRLRLLR", 200, 2000);
+void plainSteps(benchmark::State& bench, const char* rules, int ants, long passesPerRound) {
+    BenchField field(rules, ants);
+    const PlainRule rule(rules);
+    Ant* all = field.state.antTable.ants.data();
+    for (auto _ : bench) {
+        if (ants == 1) plainLoop(field.screen.pixels(), field.screen.width(), field.state.arena, rule, all[1], passesPerRound);
+        else plainLoop(field.screen.pixels(), field.screen.width(), field.state.arena, rule, all, ants, passesPerRound);
+    }
+    bench.SetItemsProcessed(std::int64_t(bench.iterations()) * passesPerRound * ants);
 }
-BENCHMARK(BM_RunLoop_RL_1Ant)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunLoop_RL_200Ants)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunLoop_16Letters_200Ants)->Unit(benchmark::kMillisecond);
+
+constexpr const char* sixteenLetters = "LRRRRRLLRRRLRLLR";
+
+BENCHMARK_CAPTURE(runLoopSteps, RL_1Ant, "RL", 1, 1000000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plainSteps, RL_1Ant, "RL", 1, 1000000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runLoopSteps, RL_200Ants, "RL", 200, 5000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plainSteps, RL_200Ants, "RL", 200, 5000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runLoopSteps, 16Letters_200Ants, sixteenLetters, 200, 5000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plainSteps, 16Letters_200Ants, sixteenLetters, 200, 5000)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace virn

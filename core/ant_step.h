@@ -1,8 +1,8 @@
 // The ant step: one iteration moves every ant of the run once over the pixel field.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "core/program_state.h"
 #include "screen/platform.h"
@@ -10,7 +10,8 @@
 namespace virn {
 
 // Moves ants 1..antCount once each, in order, and sets wallHit when any wrapped at a wall. After
-// each ant's move it waits stepDelay units through the platform (no call at all when 0).
+// each ant's move it waits stepDelay units through the platform (no call at all when 0); a key
+// that arrives during the waits ends them, and the ants left move without waiting.
 // Requires ruleCount >= 1.
 void antStep(ProgramState& state, Screen& screen, Platform& platform);
 
@@ -18,11 +19,23 @@ void antStep(ProgramState& state, Screen& screen, Platform& platform);
 int stateColour(int state, int colourShift);
 int colourState(int colour, int colourShift);
 
-// What the step reads that does not change while a run goes on: the rule table, the ants, the
-// colour shift, the arena and the field. A loop that steps pass after pass (the run loop) makes it
-// once and calls stepAnts with it, so a pass costs little more than the moves themselves. Valid
-// until the rule table, the ant count, the shift, the arena or the screen size change.
+// A single ant's move from a cell of one colour with one heading: the cell's new colour, the new
+// heading and the step, both as x and y and as an offset in the field.
+struct HeadedMove {
+    std::int32_t offset = 0;
+    std::int8_t dx = 0, dy = 0;
+    std::uint8_t heading = 0, colour = 0;
+};
+
+// What the step reads that does not change while a run goes on, turned into what the inner loop
+// needs: for each rule a table by cell colour of the colour the cell becomes (bits 0-3) and the
+// turn (bits 4-5), with the colour shift, the states beyond the rule and the wrap of the state
+// folded in; for each ant its rule's table; for a run of one ant also its moves by heading. A loop
+// that steps pass after pass (the run loop, a replay entry) makes it once. Valid until the rule
+// table, the ant count, the shift, the arena or the screen size change. Large: make it once and
+// keep it, never copy it.
 struct StepPlan {
+    // The careful path reads the rules as they stand.
     const std::string* rules = nullptr;
     const std::int16_t* stateCounts = nullptr;
     int ruleCount = 0;  // 0: nothing to step
@@ -32,126 +45,51 @@ struct StepPlan {
     Arena arena;
     int width = 0;
     std::uint8_t* pixels = nullptr;
-    const std::uint8_t* stateOf = nullptr;  // null: every ant takes the careful path
-    const std::uint8_t* colourOf = nullptr;
+    bool tablesFit = false;  // false: every ant takes the careful path
+    std::uint8_t moves[maxRules + 1][256];
+    const std::uint8_t* antMoves[maxAnts + 1];
+    HeadedMove single[4][256];  // filled for a run of one ant only
+    // The form a single ant's loop takes, chosen by timing both now and then: a branch on the
+    // heading is the faster while the ant builds a highway, the lookup by heading in chaos.
+    struct FormChoice {
+        bool branching = false;
+        int chunksToTrial = 0;  // 0: time the branching form next, -1: the looked-up one
+        int trialSpacing = 16;  // chunks between trials, longer while trials confirm the choice
+        double branchingNanos = 0;  // per step, at the last trial
+    };
+    mutable FormChoice choice;
 };
 
-inline StepPlan makeStepPlan(ProgramState& state, Screen& screen);
-// Moves the ants of the plan once each, waiting `delay` units after each when above 0; returns
-// the wall hit flag of this iteration.
-inline int stepAnts(const StepPlan& plan, Screen& screen, Platform& platform, std::int32_t delay);
+void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen);
+
+// Moves the ants of the plan once each, waiting `delay` units after each when above 0 until the
+// platform reports a key; returns the wall hit flag of this iteration.
+int stepAnts(const StepPlan& plan, Screen& screen, Platform& platform, std::int32_t delay);
+
+// Up to `passes` iterations of the plan with no delay; with stopAtWall it stops after the first
+// iteration in which an ant wrapped. Returns the iterations made and leaves the wall hit flag of
+// the last one in wallHit.
+long stepPasses(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit);
+
+// True when every ant of the plan is inside the arena with tables to step by: none of them can
+// then read or write a pixel outside it, the text rows above included, until the plan changes.
+bool antsInArena(const StepPlan& plan);
 
 namespace antstep {
 
-// Heading change of a move letter; anything that is not L, R or B goes straight on.
-constexpr int turnOf(char letter) {
-    switch (letter) {
-        case 'L': return 3;  // a quarter turn left is three quarter turns right
-        case 'R': return 1;
-        case 'B': return 2;
-        default: return 0;
-    }
-}
-
-constexpr int shiftedColour(int state, int shift) {
-    if (state <= 0) return 0;
-    int colour = state + shift;
-    return colour > 15 ? 1 : colour;
-}
-
-constexpr int unshiftedState(int colour, int shift) {
-    if (colour <= 0) return 0;  // -1, a pixel outside the screen, reads as empty too
-    int state = colour - shift;
-    return state < 1 ? 15 : state;
-}
-
-// Lookup tables that keep the in-arena path free of unpredictable branches: the state a colour
-// reads as and the colour a state is painted in, for every colour shift, and the turn of a letter.
-struct StepTables {
-    std::uint8_t stateOf[16][256] = {};
-    std::uint8_t colourOf[16][16] = {};
-    std::uint8_t turn[256] = {};
-};
-
-constexpr StepTables buildTables() {
-    StepTables t;
-    for (int shift = 0; shift < 16; ++shift) {
-        for (int colour = 0; colour < 256; ++colour) t.stateOf[shift][colour] = std::uint8_t(unshiftedState(colour, shift));
-        for (int state = 0; state < 16; ++state) t.colourOf[shift][state] = std::uint8_t(shiftedColour(state, shift));
-    }
-    for (int letter = 0; letter < 256; ++letter) t.turn[letter] = std::uint8_t(turnOf(char(letter)));
-    return t;
-}
-
-inline constexpr StepTables tables = buildTables();
+// The forms of the loop of a single ant, for the benchmarks that choose between them: with a
+// branch on the heading, or with the moves by heading looked up (no branch but the rare wrap).
+// Both require a plan of one ant inside the arena with tablesFit; they return as stepPasses does.
+long singleAntBranching(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit);
+long singleAntLookedUp(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit);
+// The same for many ants: a branch on each ant's heading, or selects for the move and the wrap.
+long manyAntsBranching(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit);
+long manyAntsSelecting(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit);
 
 // One ant by the letter of the algorithm, for ants that an edited file put outside the arena and
 // for colour shifts beyond the tables. Returns 1 when the ant wrapped.
 int strayStep(Ant& ant, const char* rule, int states, int shift, const Arena& a, Screen& screen);
 
 }  // namespace antstep
-
-inline StepPlan makeStepPlan(ProgramState& state, Screen& screen) {
-    StepPlan plan;
-    const RuleTable& table = state.ruleTable;
-    plan.ruleCount = std::max(0, std::min<int>(table.ruleCount, int(std::min(table.rules.size(), table.stateCounts.size())) - 1));
-    plan.rules = table.rules.data();
-    plan.stateCounts = table.stateCounts.data();
-    plan.antCount = std::max(0, std::min<int>(state.antCount, int(state.antTable.ants.size()) - 1));
-    plan.ants = state.antTable.ants.data();
-    plan.shift = state.colourShift;
-    plan.arena = state.arena;
-    plan.width = screen.width();
-    plan.pixels = screen.pixels();
-    const Arena& a = plan.arena;
-    // The fast path needs the whole arena on the screen and a shift the tables cover.
-    if (plan.shift >= 0 && plan.shift < 16 && a.left >= 0 && a.top >= 0 && a.right < screen.width() &&
-        a.bottom < screen.height()) {
-        plan.stateOf = antstep::tables.stateOf[plan.shift];
-        plan.colourOf = antstep::tables.colourOf[plan.shift];
-    }
-    return plan;
-}
-
-[[gnu::always_inline]] inline int stepAnts(const StepPlan& plan, Screen& screen, Platform& platform,
-                                           std::int32_t delay) {
-    using namespace antstep;
-    const Arena a = plan.arena;
-    const bool tablesFit = plan.stateOf != nullptr;
-    int wallHit = 0;
-    int r = 1;
-    for (int i = 1; i <= plan.antCount; ++i) {
-        Ant& self = plan.ants[i];
-        const std::string& rule = plan.rules[r];
-        // The count of states is the rule's length, which also keeps the letter inside the rule.
-        const int states = std::min<int>(plan.stateCounts[r], int(rule.size()));
-        r = r == plan.ruleCount ? 1 : r + 1;
-        const int x = self.x, y = self.y;
-        if (tablesFit && states > 0 && x > a.left && x < a.right && y > a.top && y < a.bottom) [[likely]] {
-            std::uint8_t* cell = plan.pixels + std::size_t(y) * std::size_t(plan.width) + std::size_t(x);
-            int c = plan.stateOf[*cell];
-            c = c >= states ? 0 : c;  // a state this rule does not have counts as empty
-            const auto letter = static_cast<unsigned char>(rule[std::size_t(c)]);
-            c = c + 1 >= states ? 0 : c + 1;
-            *cell = plan.colourOf[c];
-            const int h = (self.heading + tables.turn[letter]) & 3;
-            // Steps by heading without a table: x moves for odd headings (1 right, 3 left), y for even.
-            int nx = x + (h & 1) * (2 - h), ny = y + (1 - (h & 1)) * (h - 1);
-            // Only the axis moved along can leave the interior; each test is a plain select.
-            const bool wrapLeft = nx <= a.left, wrapRight = nx >= a.right;
-            const bool wrapTop = ny <= a.top, wrapBottom = ny >= a.bottom;
-            nx = wrapLeft ? a.right - 1 : nx;
-            nx = wrapRight ? a.left + 1 : nx;
-            ny = wrapTop ? a.bottom - 1 : ny;
-            ny = wrapBottom ? a.top + 1 : ny;
-            wallHit |= int(wrapLeft | wrapRight | wrapTop | wrapBottom);
-            self = Ant{nx, ny, h};
-        } else {
-            wallHit |= strayStep(self, rule.data(), states, plan.shift, a, screen);
-        }
-        if (delay > 0) platform.stepDelay(delay);
-    }
-    return wallHit;
-}
 
 }  // namespace virn

@@ -39,6 +39,45 @@ void refreshStatus(const ProgramState& s, Screen& screen) {
         screen.printIntInPlace(2, off + iterationNumberColumn, s.iterations);
 }
 
+// How many passes from the next one on end with nothing to do but the step: no wrap of the
+// counter, no cleanser pass, no pause and no key can fall on them, and, unless `refreshLater`,
+// no refresh of the number.
+long quietPassesAhead(const ProgramState& s, Platform& platform, bool refreshLater) {
+    const std::int64_t done = s.iterations;
+    if (s.stepDelay > 0 || s.slowRefresh == 1 || s.iterationOverflow == 1 || done < 0) return 0;
+    // The first pass at which each event falls, counted from the next one as 1.
+    std::int64_t next = iterationWrap - done;
+    if (!refreshLater) next = std::min<std::int64_t>(next, fastRefreshInterval - done % fastRefreshInterval);
+    if (s.cleanserInterval != 0) {
+        const std::int64_t interval = s.cleanserInterval < 0 ? -std::int64_t(s.cleanserInterval) : s.cleanserInterval;
+        next = std::min(next, interval - done % interval);
+    }
+    if (s.pauseAtIteration > done) next = std::min<std::int64_t>(next, s.pauseAtIteration - done);
+    return long(std::max<std::int64_t>(0, std::min<std::int64_t>(next - 1, platform.quietPolls())));
+}
+
+// The step of this pass, preceded in the same tight loop by the quiet passes before it; a wall
+// hit that would pause makes its pass this one. While every ant is inside the arena no ant can
+// see the number, so the refreshes due in the quiet passes come down to the last of them, printed
+// before the next poll as it would have stood.
+void stepThisPass(const StepPlan& plan, ProgramState& s, Screen& screen, Platform& platform) {
+    const bool refreshLater = s.stepDelay <= 0 && antsInArena(plan);
+    const long quiet = quietPassesAhead(s, platform, refreshLater);
+    if (quiet == 0) {
+        s.wallHit = stepAnts(plan, screen, platform, s.stepDelay);
+    } else {
+        const long made = stepPasses(plan, screen, quiet + 1, s.pauseOnWallHit == 1, s.wallHit);
+        const std::int32_t before = s.iterations;
+        s.iterations += std::int32_t(made - 1);
+        s.runIterations += made - 1;
+        platform.skipPolls(made - 1);
+        const std::int32_t lastRefresh = s.iterations / fastRefreshInterval * fastRefreshInterval;
+        if (lastRefresh > before)
+            screen.printIntInPlace(2, s.statusOffset + iterationNumberColumn, lastRefresh);
+    }
+    screen.touch();
+}
+
 }  // namespace
 
 void applySpeedKey(ProgramState& s, char letter) {
@@ -72,10 +111,10 @@ RunStop runLoop(ProgramState& s, Screen& screen, Platform& platform) {
     drawStatus(s, screen);
     s.slowRefresh = s.stepDelay >= slowThreshold ? 1 : 0;
     // Nothing in the loop changes the rules, the ants, the shift or the field's size.
-    const StepPlan plan = makeStepPlan(s, screen);
+    StepPlan plan;
+    makeStepPlan(plan, s, screen);
     for (;;) {
-        s.wallHit = stepAnts(plan, screen, platform, s.stepDelay);
-        screen.touch();
+        stepThisPass(plan, s, screen, platform);
         ++s.runIterations;
         // Counted wide so that a counter already at the wrap cannot overflow.
         if (std::int64_t(s.iterations) + 1 >= iterationWrap) {

@@ -2,6 +2,8 @@
 // step and the cleanser.
 #include "history/replay.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "core/ant_step.h"
@@ -70,9 +72,73 @@ bool replayKeyStops(ProgramState& s, Platform& platform, ReplayStop& stop) {
 
 namespace {
 
-void reportProgress(const ProgramState& s, const ReplayProgress* progress, std::int64_t before) {
-    if (progress && progress->report)
-        progress->report(progress->context, before + s.replayIteration, totalHistoryIterations(s));
+// Ant-steps of entry k: its iterations times its ants.
+std::int64_t entryAntSteps(const ProgramState& s, int k) {
+    const HistoryEntry& entry = s.historyLog.entries[std::size_t(k)];
+    return entry.iterations * std::int64_t(std::max(entry.antCount, 0));
+}
+
+// How far the replay has come in ant-steps, so that entries of many ants weigh as they take time.
+struct ReplayTally {
+    std::int64_t before = 0;  // ant-steps of the entries before this one
+    std::int64_t iterationsBefore = 0;  // iterations of the entries before this one
+    std::int64_t stopAt = 0;  // the iterations done at which to stop (0: none)
+    std::int64_t total = 0;
+    std::int64_t nextReport = 0;  // the iteration of this entry at which to report next
+    std::int64_t reportEvery = 1;
+    bool toWindow = false;  // a fast replay in the window shows its share there
+};
+
+void reportProgress(const ProgramState& s, Platform& platform, const ReplayProgress* progress, const ReplayTally& tally) {
+    const std::int64_t done = tally.before + s.replayIteration * std::max(s.antCount, 0);
+    if (progress && progress->report) progress->report(progress->context, done, tally.total);
+    if (tally.toWindow && tally.total > 0) platform.showProgress(double(done) / double(tally.total));
+}
+
+// The iterations from the next one on that need nothing but the step: no wrap of the counter, no
+// cleanser pass, no poll that may find a key, no progress report, not the entry's end, and,
+// unless `refreshLater`, no number to print (nor the fast replay's poll that goes with it).
+std::int64_t quietIterationsAhead(const ProgramState& s, Platform& platform, bool keys, bool refreshLater,
+                                  const ReplayTally& tally) {
+    const std::int64_t shown = s.iterations;
+    if (s.stepDelay > 0 || s.slowRefresh == 1 || shown < 0) return 0;
+    // The first iteration at which each event falls, counted from the next one as 1.
+    std::int64_t next = iterationWrap - shown;
+    if (!refreshLater) next = std::min<std::int64_t>(next, fastRefreshInterval - shown % fastRefreshInterval);
+    if (s.cleanserInterval != 0) {
+        const std::int64_t interval = s.cleanserInterval < 0 ? -std::int64_t(s.cleanserInterval) : s.cleanserInterval;
+        next = std::min(next, interval - shown % interval);
+    }
+    next = std::min(next, std::int64_t(s.replayTarget) - s.replayIteration);
+    next = std::min(next, tally.nextReport - s.replayIteration);
+    const std::int64_t untilStop = tally.stopAt - tally.iterationsBefore - s.replayIteration;
+    if (tally.stopAt > 0 && untilStop > 0) next = std::min(next, untilStop);
+    std::int64_t quiet = next - 1;
+    if (keys && s.fastReplay == 0) {
+        quiet = std::min<std::int64_t>(quiet, platform.quietPolls());  // a poll every iteration
+    } else if (keys && refreshLater) {
+        // A fast replay polls at each multiple of 111: no more of them than polls sure to be quiet.
+        const std::int64_t polls = platform.quietPolls();
+        quiet = std::min(quiet, (shown / fastRefreshInterval + polls + 1) * fastRefreshInterval - 1 - shown);
+    }
+    return std::max<std::int64_t>(0, quiet);
+}
+
+// The quiet iterations in one tight loop. While every ant is inside the arena no ant can see the
+// number, so the prints due among them come down to the last, made at the end as it would stand.
+void stepQuietly(ProgramState& s, Screen& screen, Platform& platform, const StepPlan& plan, bool keys,
+                 bool refreshLater, std::int64_t quiet) {
+    int wallHit = 0;
+    stepPasses(plan, screen, long(quiet), false, wallHit);
+    const std::int32_t before = s.iterations;
+    s.replayIteration += quiet;
+    s.iterations += std::int32_t(quiet);
+    s.wallHit = wallHit;
+    const std::int32_t lastRefresh = s.iterations / fastRefreshInterval * fastRefreshInterval;
+    if (keys && s.fastReplay == 0) platform.skipPolls(long(quiet));
+    else if (keys) platform.skipPolls(long(s.iterations / fastRefreshInterval - before / fastRefreshInterval));
+    if (refreshLater && lastRefresh > before)
+        screen.printIntInPlace(2, iterationNumberColumn + s.statusOffset, lastRefresh);
 }
 
 }  // namespace
@@ -109,14 +175,28 @@ void startReplay(ProgramState& s, Screen& screen, Platform&) {
 
 ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool keys, const ReplayProgress* progress) {
     if (s.replayEntry < 1) return ReplayStop::finished;
-    std::int64_t before = 0;  // iterations of the entries before this one, for the progress
-    if (progress)
-        for (int k = 1; k < s.replayEntry; ++k) before += s.historyLog.entries[std::size_t(k)].iterations;
+    ReplayTally tally;
+    for (int k = 1; k < s.replayEntry; ++k) {
+        tally.before += entryAntSteps(s, k);
+        tally.iterationsBefore += s.historyLog.entries[std::size_t(k)].iterations;
+    }
+    for (int k = 1; k <= s.historyCount; ++k) tally.total += entryAntSteps(s, k);
+    tally.stopAt = progress ? progress->stopAt : 0;
+    tally.toWindow = keys && s.fastReplay == 1;
+    const bool reports = progress || tally.toWindow;
+    StepPlan plan;
     for (;;) {
-        reportProgress(s, progress, before);
+        // A report every few million ant-steps, whatever the entry's number of ants.
+        tally.reportEvery = std::max<std::int64_t>(1, progressInterval / std::max(s.antCount, 1));
+        tally.nextReport = reports ? (s.replayIteration / tally.reportEvery + 1) * tally.reportEvery
+                                   : std::numeric_limits<std::int64_t>::max();
+        reportProgress(s, platform, progress, tally);
         // The entry's rules, ants, shift and field stay as they are until its last iteration.
-        const StepPlan plan = makeStepPlan(s, screen);
+        makeStepPlan(plan, s, screen);
         while (s.replayIteration < s.replayTarget) {
+            const bool refreshLater = s.stepDelay <= 0 && antsInArena(plan);
+            if (const std::int64_t quiet = quietIterationsAhead(s, platform, keys, refreshLater, tally); quiet > 0)
+                stepQuietly(s, screen, platform, plan, keys, refreshLater, quiet);
             ++s.replayIteration;
             // The counter the status line shows wraps as the run loop's does.
             if (++s.iterations == iterationWrap) s.iterations = 1;
@@ -127,14 +207,24 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
             if (s.cleanserInterval != 0 && s.iterations % s.cleanserInterval == 0) cleanserPass(s, screen);
             if (keys && (s.fastReplay == 0 || s.iterations % fastRefreshInterval == 0)) {
                 ReplayStop stop;
-                if (replayKeyStops(s, platform, stop)) return stop;
+                if (replayKeyStops(s, platform, stop)) {
+                    if (tally.toWindow) platform.showProgress(-1);
+                    return stop;
+                }
             }
-            if (progress && s.replayIteration % progressInterval == 0) reportProgress(s, progress, before);
-            if (progress && before + s.replayIteration == progress->stopAt) return ReplayStop::paused;
+            if (s.replayIteration >= tally.nextReport) {
+                reportProgress(s, platform, progress, tally);
+                tally.nextReport += tally.reportEvery;
+            }
+            if (tally.stopAt > 0 && tally.iterationsBefore + s.replayIteration == tally.stopAt) return ReplayStop::paused;
         }
-        reportProgress(s, progress, before);
-        if (s.replayEntry >= s.historyCount) return ReplayStop::finished;
-        before += s.replayTarget;
+        reportProgress(s, platform, progress, tally);
+        if (s.replayEntry >= s.historyCount) {
+            if (tally.toWindow) platform.showProgress(-1);
+            return ReplayStop::finished;
+        }
+        tally.before += entryAntSteps(s, s.replayEntry);
+        tally.iterationsBefore += s.historyLog.entries[std::size_t(s.replayEntry)].iterations;
         beginEntry(s, screen, s.replayEntry + 1);
     }
 }

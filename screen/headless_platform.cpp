@@ -4,7 +4,7 @@
 namespace virn {
 
 HeadlessPlatform& HeadlessPlatform::key(Key k) {
-    script_.push_back(Step{Step::press, k, 0, {}});
+    script_.push_back(Step{Step::press, k, 0, 0, {}});
     return *this;
 }
 
@@ -19,12 +19,17 @@ HeadlessPlatform& HeadlessPlatform::type(std::string_view line) {
 }
 
 HeadlessPlatform& HeadlessPlatform::waitPolls(long polls) {
-    if (polls > 0) script_.push_back(Step{Step::idle, {}, polls, {}});
+    if (polls > 0) script_.push_back(Step{Step::idle, {}, polls, 0, {}});
     return *this;
 }
 
 HeadlessPlatform& HeadlessPlatform::waitUntil(std::function<bool()> condition) {
-    script_.push_back(Step{Step::until, {}, 0, std::move(condition)});
+    script_.push_back(Step{Step::until, {}, 0, 0, std::move(condition)});
+    return *this;
+}
+
+HeadlessPlatform& HeadlessPlatform::waitUntilClock(double seconds) {
+    script_.push_back(Step{Step::clock, {}, 0, seconds, {}});
     return *this;
 }
 
@@ -50,10 +55,16 @@ bool HeadlessPlatform::settle(bool countPoll) {
             if (--step.polls <= 0) script_.pop_front();
             return false;
         }
-        if (!step.condition()) return false;
+        if (step.kind == Step::clock ? now_ < step.seconds : !step.condition()) return false;
         script_.pop_front();
     }
     return false;
+}
+
+bool HeadlessPlatform::keyByClock() {
+    while (!script_.empty() && script_.front().kind == Step::clock && now_ >= script_.front().seconds)
+        script_.pop_front();
+    return !script_.empty() && script_.front().kind == Step::press;
 }
 
 Key HeadlessPlatform::readKey() {
@@ -69,6 +80,24 @@ Key HeadlessPlatform::readKey() {
 }
 
 bool HeadlessPlatform::keyWaiting() { return settle(false); }
+
+bool HeadlessPlatform::stepDelay(std::int32_t units) {
+    if (units > 0) now_ += units * delayUnitSeconds;
+    return keyByClock();
+}
+
+// Only a count of polls is sure; the last step of the script is left its final poll, which ends
+// the session.
+long HeadlessPlatform::quietPolls() {
+    if (pendingSignal != 0 || script_.empty() || script_.front().kind != Step::idle) return 0;
+    return script_.front().polls - 1;
+}
+
+void HeadlessPlatform::skipPolls(long polls) {
+    if (polls <= 0) return;
+    polls_ += polls;
+    script_.front().polls -= polls;
+}
 
 void HeadlessPlatform::pause(double seconds) {
     ++presents_;

@@ -32,6 +32,9 @@ public:
     HeadlessPlatform& waitPolls(long polls);
     // Polls find no key until the condition holds (checked at each poll and pause).
     HeadlessPlatform& waitUntil(std::function<bool()> condition);
+    // Polls, pauses and step delays find no key until the virtual clock reads `seconds`: a key
+    // after it arrives in the middle of whatever wait is going on then.
+    HeadlessPlatform& waitUntilClock(double seconds);
     // Polls find no key until text row `row` contains `text`.
     HeadlessPlatform& waitForText(int row, std::string text);
     bool scriptDone() const { return script_.empty(); }
@@ -45,7 +48,13 @@ public:
 
     bool keyWaiting() override;
     void pause(double seconds) override;
-    void stepDelay(std::int32_t units) override { now_ += units * delayUnitSeconds; }
+    // The virtual clock advances by the whole wait; a key that the script has waiting by then (a
+    // press at the front, or after a clock wait now over) ends the waits of the iteration. Other
+    // waits' conditions are left to the polls.
+    bool stepDelay(std::int32_t units) override;
+    long quietPolls() override;
+    void skipPolls(long polls) override;
+    void showProgress(double share) override { progress_ = share; }
     void present() override { ++presents_; }
     double clock() override { return now_; }
     std::uint64_t timeOfDaySeed() override { return seed_; }
@@ -53,24 +62,29 @@ public:
 
     long polls() const { return polls_; }
     long presents() const { return presents_; }
+    double progress() const { return progress_; }  // the last share shown, -1 when none
 
 protected:
     Key readKey() override;
 
 private:
     struct Step {
-        enum Kind { press, idle, until } kind = press;
+        enum Kind { press, idle, until, clock } kind = press;
         Key k;
         long polls = 0;
+        double seconds = 0;
         std::function<bool()> condition;
     };
     // Drops finished waits; true when a key is at the front.
     bool settle(bool countPoll);
+    // Drops finished clock waits only; true when a key is at the front.
+    bool keyByClock();
 
     std::deque<Step> script_;
     double now_ = 0;
     long polls_ = 0;
     long presents_ = 0;
+    double progress_ = -1;
     std::uint64_t seed_ = 12345;
     bool refuseModes_ = false;
     bool displayOpen_ = false;

@@ -58,8 +58,18 @@ public:
     virtual bool keyWaiting() = 0;
     // Pauses up to the given seconds, returning early as soon as a key is waiting (it stays queued).
     virtual void pause(double seconds) = 0;
-    // The wait after each ant's move: `units` delay units of a fixed, short length.
-    virtual void stepDelay(std::int32_t units) = 0;
+    // The wait after each ant's move: `units` delay units of a fixed, short length. Ends early and
+    // returns true as soon as a key (or the close request) is waiting, so that the caller can skip
+    // the remaining waits of the iteration; false after a full wait.
+    virtual bool stepDelay(std::int32_t units) = 0;
+    // How many of the next polls are sure to find no key (0 when that is not known): a loop may
+    // step that many iterations between two polls and account for them with skipPolls.
+    virtual long quietPolls() { return 0; }
+    // Counts `polls` polls that would have found no key, without making them; at most quietPolls().
+    virtual void skipPolls(long polls) { (void)polls; }
+    // Shows how far a long task has come, as a share 0..1 (the window in its title, a few times a
+    // second at most); a negative share ends the display.
+    virtual void showProgress(double share) { (void)share; }
     // Presents the screen now (the window also presents by itself at frame deadlines).
     virtual void present() = 0;
     // Seconds on a monotonic clock.

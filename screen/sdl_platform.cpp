@@ -32,6 +32,7 @@ constexpr Nanos frameNanos = nanosPerSecond / 60;
 constexpr Nanos pauseSliceNanos = 12'000'000;     // the longest single wait inside a pause
 constexpr Nanos sleepThresholdNanos = 2'000'000;  // shorter step delays spin, longer ones sleep
 constexpr Nanos titleNanos = 4 * nanosPerSecond;  // how long the title names a saved picture
+constexpr Nanos maxPresentGapNanos = nanosPerSecond / 2;  // however slow the display, 2 pictures a second
 constexpr double delayUnitNanos = sdlDelayUnitSeconds * 1e9;
 constexpr std::size_t queueCapacity = 256;
 constexpr long maxCountdown = 1'000'000;
@@ -64,7 +65,10 @@ public:
     void closeDisplay() override;
     bool keyWaiting() override;
     void pause(double seconds) override;
-    void stepDelay(std::int32_t units) override;
+    bool stepDelay(std::int32_t units) override;
+    long quietPolls() override { return count_ == 0 && pendingSignal == 0 ? countdown_ - 1 : 0; }
+    void skipPolls(long polls) override { countdown_ -= std::max(0L, polls); }
+    void showProgress(double share) override;
     void present() override { render(); }
     double clock() override { return double(steadyNow() - start_) / double(nanosPerSecond); }
     std::uint64_t timeOfDaySeed() override;
@@ -114,6 +118,7 @@ private:
 
     const Nanos start_;
     Nanos deadline_ = 0;   // the next frame: pump the events and present
+    Nanos presentAt_ = 0;  // the earliest frame that presents, after a slow presentation
     Nanos lastCheck_ = 0;  // when the poll countdown last read the clock
     long countdown_ = 1;
     long countdownSet_ = 1;
@@ -127,6 +132,8 @@ private:
     bool dragging_ = false;
     int dragX_ = 0, dragY_ = 0;  // where the drag began
     ArenaView dragStart_;
+    int progressShown_ = -1;  // the percent in the title, -1 for none
+    Nanos progressAt_ = 0;    // the earliest time the title may change again
 };
 
 SdlPlatform::SdlPlatform(Screen& screen) : Platform(screen), start_(steadyNow()) {
@@ -207,40 +214,59 @@ void SdlPlatform::closeDisplay() {
 
 // ---- presentation ---------------------------------------------------------------------------
 
-// Presents only what is new: the change counter, or a comparison with the last picture for
-// writers that paint the byte array directly, decides.
+// Presents only what is new: the rows that differ from the picture last presented are converted
+// and sent to the texture, nothing at all when none does.
 void SdlPlatform::render() {
     if (!texture_) return;
     const Screen& s = screen();
-    const std::size_t size = std::size_t(s.width()) * std::size_t(s.height());
+    const int width = s.width(), height = s.height();
+    const std::size_t size = std::size_t(width) * std::size_t(height);
     if (size != shown_.size()) return;
-    const bool changed = dirty_ || s.changeCount() != shownChange_ ||
-                         std::memcmp(shown_.data(), s.pixels(), size) != 0;
-    if (!changed) return;
-    void* target = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
+    if (!dirty_ && s.changeCount() == shownChange_ && std::memcmp(shown_.data(), s.pixels(), size) == 0) return;
     const std::uint8_t* source = s.pixels();
-    for (int y = 0; y < s.height(); ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) + std::size_t(y) * pitch);
-        const std::uint8_t* in = source + std::size_t(y) * s.width();
-        for (int x = 0; x < s.width(); ++x) out[x] = colours_[in[x]];
+    auto rowDiffers = [&](int y) {
+        return std::memcmp(shown_.data() + std::size_t(y) * width, source + std::size_t(y) * width, std::size_t(width)) != 0;
+    };
+    int first = 0, last = height - 1;
+    if (!dirty_) {
+        while (first < height && !rowDiffers(first)) ++first;
+        while (last > first && !rowDiffers(last)) --last;
     }
-    SDL_UnlockTexture(texture_);
+    if (first <= last) {
+        SDL_Rect band{0, first, width, last - first + 1};
+        void* target = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, &band, &target, &pitch) != 0) return;
+        for (int y = first; y <= last; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) + std::size_t(y - first) * pitch);
+            const std::uint8_t* in = source + std::size_t(y) * width;
+            for (int x = 0; x < width; ++x) out[x] = colours_[in[x]];
+        }
+        SDL_UnlockTexture(texture_);
+        std::memcpy(shown_.data() + std::size_t(first) * width, source + std::size_t(first) * width,
+                    std::size_t(last - first + 1) * width);
+    }
+    shownChange_ = s.changeCount();
+    if (first > last && !dirty_) return;  // touched, but every pixel as shown
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     drawView();
     SDL_RenderPresent(renderer_);
-    std::memcpy(shown_.data(), source, size);
-    shownChange_ = s.changeCount();
     dirty_ = false;
     ++presents_;
 }
 
 // A frame deadline: take in the events, present what changed, and put the title back in time.
+// Presenting costs what the display makes it cost (milliseconds on a display without a graphics
+// card), so at frame deadlines the picture is presented only when the last presentation took at
+// most a fortieth of the time since; the events are taken in at every deadline all the same.
 void SdlPlatform::frame(Nanos now) {
     pumpEvents();
-    render();
+    if (now >= presentAt_) {
+        render();
+        const Nanos done = steadyNow();
+        presentAt_ = done + std::clamp<Nanos>(39 * (done - now) - frameNanos, 0, maxPresentGapNanos);
+    }
     if (titleResetAt_ != 0 && now >= titleResetAt_) {
         titleResetAt_ = 0;
         title_[0] = 0;  // whatever the title now shows, the next one differs
@@ -273,11 +299,14 @@ void SdlPlatform::setView(const ArenaView& view) {
     dirty_ = true;
 }
 
-// "VIRN", the pixel under the pointer with the zoom, and the speed of the step delay in force.
+// "VIRN", the share of a long replay, the pixel under the pointer with the zoom, and the speed of
+// the step delay in force.
 void SdlPlatform::updateTitle() {
     if (!window_ || titleResetAt_ != 0) return;
     char title[sizeof title_];
     int used = std::snprintf(title, sizeof title, "VIRN");
+    if (progressShown_ >= 0)
+        used += std::snprintf(title + used, sizeof title - std::size_t(used), " - replaying history %d%%", progressShown_);
     if (pointerOver_) {
         int x = 0, y = 0;
         pixelUnder(view_, viewArea(), pointerX_, pointerY_, x, y);
@@ -468,6 +497,24 @@ void SdlPlatform::showTitle(const std::string& text) {
     titleResetAt_ = steadyNow() + titleNanos;
 }
 
+// The share in whole percent, at most four times a second so that the title costs nothing; the
+// plain title comes back when the task ends.
+void SdlPlatform::showProgress(double share) {
+    if (!window_) return;
+    if (share < 0) {
+        if (progressShown_ < 0) return;
+        progressShown_ = -1;
+        updateTitle();
+        return;
+    }
+    const int percent = int(std::clamp(share, 0.0, 1.0) * 100);
+    const Nanos now = steadyNow();
+    if (percent == progressShown_ || now < progressAt_) return;
+    progressShown_ = percent;
+    progressAt_ = now + nanosPerSecond / 4;
+    updateTitle();
+}
+
 // The whole screen as an indexed picture in the current folder, named after the date and time.
 // The name is taken by creating the file exclusively, so an existing file is never replaced.
 void SdlPlatform::saveScreenshot() {
@@ -522,14 +569,16 @@ void SdlPlatform::pause(double seconds) {
 }
 
 // Spins on the clock for short waits and sleeps for long ones; a wait that spans frame deadlines
-// pumps and presents at each, and even a long run of short waits pumps at frame rate.
-void SdlPlatform::stepDelay(std::int32_t units) {
-    if (units <= 0) return;
+// pumps and presents at each, and even a long run of short waits pumps at frame rate. A key taken
+// in at a frame ends the wait, and the caller's remaining ones, so it is seen within a frame.
+bool SdlPlatform::stepDelay(std::int32_t units) {
+    if (units <= 0) return count_ > 0;
     Nanos now = steadyNow();
     const Nanos end = now + Nanos(double(units) * delayUnitNanos);
     for (;;) {
         if (now >= deadline_) frame(now);
-        if (now >= end || pendingSignal != 0) return;  // a signal is raised at the next poll
+        if (count_ > 0 || pendingSignal != 0 || !sdlActive_) return true;  // a signal is raised at the next poll
+        if (now >= end) return false;
         const Nanos remaining = end - now;
         if (remaining > sleepThresholdNanos) {
             Nanos wait = std::min(remaining - sleepThresholdNanos / 2, deadline_ - now);
@@ -603,6 +652,17 @@ bool pushText(const char* utf8) {
     event.type = SDL_TEXTINPUT;
     std::snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
     return SDL_PushEvent(&event) == 1;
+}
+
+bool pushTextLater(char ch, int milliseconds) {
+    static char pending = 0;
+    pending = ch;
+    auto fire = [](Uint32, void*) -> Uint32 {
+        const char text[2] = {pending, 0};
+        pushText(text);
+        return 0;  // once
+    };
+    return SDL_AddTimer(Uint32(std::max(milliseconds, 1)), fire, nullptr) != 0;
 }
 
 bool pushKeyDown(KeyName key, bool alt, bool repeat) {

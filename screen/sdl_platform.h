@@ -35,6 +35,9 @@ namespace sdltest {
 enum class KeyName { backspace, enter, keypadEnter, escape, up, down, left, right, f4, f11, f12, letterA };
 
 bool pushText(const char* utf8);
+// Puts a typed character into SDL's queue `milliseconds` from now, from SDL's timer thread, as a
+// key pressed while the program is busy would arrive.
+bool pushTextLater(char ch, int milliseconds);
 bool pushKeyDown(KeyName key, bool alt = false, bool repeat = false);
 bool pushQuit();
 enum class MouseButton { left, middle };

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/rule_set.h"
@@ -168,6 +171,170 @@ TEST_F(AntStepFixture, NoRulesMeansNoStep) {
     step();
     EXPECT_EQ(ant(1).x, 400);
     EXPECT_EQ(s.screen.pixel(400, 300), 0);
+}
+
+// The step as the rules say it, one ant after another on a copy of the field, for comparing with
+// the tables and loops of the engine.
+struct ReferenceStep {
+    int width, height;
+    Arena a;
+    int shift;
+    std::vector<std::string> rules;  // from index 0
+    std::vector<std::uint8_t> pixels;
+    std::vector<Ant> ants;  // slots 1..n
+
+    int colour(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0;  // outside the screen: empty
+        return pixels[std::size_t(y) * width + x];
+    }
+    // One iteration; returns the wall hit flag.
+    int pass() {
+        int wallHit = 0;
+        for (std::size_t i = 1; i < ants.size(); ++i) {
+            Ant& ant = ants[i];
+            const std::string& rule = rules[(i - 1) % rules.size()];
+            const int states = int(rule.size());
+            int c = colour(ant.x, ant.y);
+            if (c > 0) {
+                c -= shift;
+                if (c < 1) c = 15;
+            }
+            if (c >= states) c = 0;
+            const char m = rule[std::size_t(c)];
+            c = c + 1 >= states ? 0 : c + 1;
+            if (c > 0) {
+                c += shift;
+                if (c > 15) c = 1;
+            }
+            if (ant.x >= 0 && ant.y >= 0 && ant.x < width && ant.y < height)
+                pixels[std::size_t(ant.y) * width + ant.x] = std::uint8_t(c);
+            if (m == 'L') ant.heading = ant.heading == 0 ? 3 : ant.heading - 1;
+            if (m == 'R') ant.heading = ant.heading == 3 ? 0 : ant.heading + 1;
+            if (m == 'B') ant.heading = ant.heading + 2 > 3 ? ant.heading - 2 : ant.heading + 2;
+            switch (ant.heading) {
+                case 0: if (--ant.y < a.top + 1) ant.y = a.bottom - 1, wallHit = 1; break;
+                case 1: if (++ant.x > a.right - 1) ant.x = a.left + 1, wallHit = 1; break;
+                case 2: if (++ant.y > a.bottom - 1) ant.y = a.top + 1, wallHit = 1; break;
+                default: if (--ant.x < a.left + 1) ant.x = a.right - 1, wallHit = 1; break;
+            }
+        }
+        return wallHit;
+    }
+};
+
+// How the engine steps: as stepPasses chooses, or always by one of the two forms of the loop.
+enum class Form { chosen, branching, branchFree };
+
+long advance(const StepPlan& plan, Screen& screen, long n, bool stopAtWall, int& wallHit, Form form) {
+    const bool single = plan.antCount == 1 && antsInArena(plan);
+    switch (form) {
+        case Form::chosen: return stepPasses(plan, screen, n, stopAtWall, wallHit);
+        case Form::branching:
+            return single ? antstep::singleAntBranching(plan, n, stopAtWall, wallHit)
+                          : antstep::manyAntsBranching(plan, screen, n, stopAtWall, wallHit);
+        case Form::branchFree:
+            return single ? antstep::singleAntLookedUp(plan, n, stopAtWall, wallHit)
+                          : antstep::manyAntsSelecting(plan, screen, n, stopAtWall, wallHit);
+    }
+    return 0;
+}
+
+// Many iterations through the plan's tables and loops, in calls of many sizes, against the rules'
+// plain meaning: every pixel, every ant and the wall hit flag. The field starts with colours of
+// earlier runs (states beyond a rule, colours under other shifts), some ants start next to the
+// walls, and stray ones outside the arena and the screen.
+TEST_F(AntStepFixture, TablesAndLoopsStepAsTheRulesSay) {
+    struct Case {
+        const char* rules;
+        int shift, ants, strays;
+        long passes;
+    } cases[] = {
+        {"RL", 0, 1, 0, 60000},                        // one ant: the chaos, then the highway
+        {"LLRRRLRLRLLR", 0, 1, 0, 40000},
+        {"RL", 0, 1, 1, 3000},                         // one stray ant
+        {"LRRRRRLLRRRLRLLR", 3, 7, 0, 8000},           // shifted: state 13 and above painted 1
+        {"LRRRRRLLRRRLRLLR", 15, 5, 0, 8000},          // every state beyond 0 painted 1
+        {"LLLLLLLLLLLLLLLR:RL:FB", 14, 9, 2, 6000},    // rules of three lengths, F and B
+        {"RL", 0, 200, 0, 2000},
+        {"LRRRRRLLRRRLRLLR:RRL:LLRR", 2, 200, 3, 1000},
+    };
+    for (Form form : {Form::chosen, Form::branching, Form::branchFree})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.rules) + " form " + std::to_string(int(form)));
+            s.screen.clear();
+            rules(c.rules, c.shift);
+            ProgramState& st = s.state;
+            const Arena& a = st.arena;
+            seedRandom(st, 7);
+            for (int y = a.top + 1; y < a.bottom; ++y)
+                for (int x = a.left + 1; x < a.right; ++x)
+                    if (randomNumber(st) < 0.3) s.screen.setPixel(x, y, int(randomNumber(st) * 16));
+            st.antCount = c.ants;
+            for (int i = 1; i <= c.ants; ++i) {
+                int x = int(randomNumber(st) * (a.right - a.left - 1)) + a.left + 1;
+                int y = int(randomNumber(st) * (a.bottom - a.top - 1)) + a.top + 1;
+                if (i % 3 == 0) x = a.right - 1;  // next to a wall
+                if (i % 5 == 0) y = a.top + 1;
+                if (i <= c.strays) {
+                    const int far[][2] = {{9999, 300}, {400, -7}, {-3, 9999}};
+                    x = far[i - 1][0];
+                    y = far[i - 1][1];
+                }
+                ant(i) = Ant{x, y, int(randomNumber(st) * 4)};
+            }
+            ReferenceStep ref{s.screen.width(), s.screen.height(), a, c.shift, {}, {}, {}};
+            for (int r = 1; r <= st.ruleTable.ruleCount; ++r) ref.rules.push_back(st.ruleTable.rules[std::size_t(r)]);
+            ref.pixels.assign(s.screen.pixels(), s.screen.pixels() + s.screen.width() * s.screen.height());
+            ref.ants.assign(st.antTable.ants.begin(), st.antTable.ants.begin() + c.ants + 1);
+
+            auto plan = std::make_unique<StepPlan>();
+            makeStepPlan(*plan, st, s.screen);
+            long done = 0, call = 1;
+            int wallHit = 0, refHit = 0;
+            while (done < c.passes) {
+                const long n = std::min(c.passes - done, call * call % 9001 + 1);  // 2 .. 9001 passes
+                done += advance(*plan, s.screen, n, false, wallHit, form);
+                for (long k = 0; k < n; ++k) refHit = ref.pass();
+                ++call;
+            }
+            EXPECT_EQ(wallHit, refHit);
+            EXPECT_TRUE(std::equal(ref.pixels.begin(), ref.pixels.end(), s.screen.pixels()));
+            for (int i = 1; i <= c.ants; ++i) {
+                EXPECT_EQ(ant(i).x, ref.ants[std::size_t(i)].x) << "ant " << i;
+                EXPECT_EQ(ant(i).y, ref.ants[std::size_t(i)].y) << "ant " << i;
+                EXPECT_EQ(ant(i).heading, ref.ants[std::size_t(i)].heading) << "ant " << i;
+            }
+            // Stopping at walls: each call ends after the first iteration in which an ant wrapped.
+            for (int walls = 0; walls < 8; ++walls) {
+                long refMade = 1;
+                while (ref.pass() == 0 && refMade < 50000) ++refMade;
+                EXPECT_EQ(advance(*plan, s.screen, 50000, true, wallHit, form), refMade);
+                EXPECT_EQ(wallHit, refMade < 50000 ? 1 : 0);
+            }
+            EXPECT_TRUE(std::equal(ref.pixels.begin(), ref.pixels.end(), s.screen.pixels()));
+        }
+}
+
+// The waits of one iteration at the slowest speed: a key that arrives during them ends them, and
+// the ants left still move, so the picture is that of a full iteration.
+TEST_F(AntStepFixture, AKeyDuringTheWaitsEndsThemAndEveryAntStillMoves) {
+    rules("RL");
+    for (int i = 1; i <= maxAnts; ++i) place(i, 100 + 3 * i, 200 + i, 0);
+    testing::Session twin;
+    splitRuleSet(twin.state, "RL");
+    twin.state.antCount = maxAnts;
+    twin.state.antTable.ants = s.state.antTable.ants;
+    twin.state.stepDelay = 0;
+    antStep(twin.state, twin.screen, twin.platform);
+
+    s.state.stepDelay = maxStepDelay;
+    const double unit = maxStepDelay * HeadlessPlatform::delayUnitSeconds;
+    s.platform.waitUntilClock(2.5 * unit).key('x');
+    step();
+    EXPECT_DOUBLE_EQ(s.platform.clock(), 3 * unit);  // waits after ants 1, 2 and 3 only
+    EXPECT_TRUE(std::equal(twin.screen.pixels(), twin.screen.pixels() + 800 * 600, s.screen.pixels()));
+    for (int i = 1; i <= maxAnts; ++i) EXPECT_EQ(ant(i).x, twin.state.antTable.ants[std::size_t(i)].x);
+    EXPECT_EQ(s.platform.pollKey(), Key::character('x'));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // resume points after a declined exit confirmation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/ant_step.h"
@@ -34,8 +37,8 @@ const std::vector<RecordedRun> fiveRuns = {
 
 class ReplayTest : public ::testing::Test {
 protected:
-    void record(const std::vector<RecordedRun>& runs) {
-        ProgramState& st = s.state;
+    void record(const std::vector<RecordedRun>& runs, ProgramState* into = nullptr) {
+        ProgramState& st = into ? *into : s.state;
         st.historyCount = 0;
         for (const RecordedRun& run : runs) {
             HistoryEntry& e = st.historyLog.entries[std::size_t(++st.historyCount)];
@@ -213,6 +216,86 @@ TEST_F(ReplayTest, RepaintsTheStartPatternOnlyWhenOnScreen) {
         replayWholeHistory(s.state, s.screen, s.platform);
         EXPECT_EQ(s.screen.pixel(110, 110), onScreen == 1 ? 4 : 0);
     }
+}
+
+// Long entries of one and of many ants, with and without a cleanser and a stray ant: a fast replay
+// with keys that steps the iterations between polls in one go leaves what one polling at every
+// multiple of 111 leaves (a condition in the script makes every poll count): screen, counters,
+// polls; and the halt lands on the same iteration.
+TEST_F(ReplayTest, IterationsBetweenPollsLeaveWhatPollingEachTimeLeaves) {
+    const std::vector<RecordedRun> longRuns = {
+        {"RL", 0, 30000, {{400, 300, 0}}},
+        {"LLRR:RL", 2, 2000, {{200, 200, 2}, {9999, 220, 3}, {420, 330, 0}, {500, 500, 1}, {600, 100, 2}}},
+        {"LRRRRRLLRRRLRLLR", 0, 20000, {{401, 301, 1}}},
+    };
+    struct Case {
+        std::int32_t cleanser;
+        long polls;  // before the key that pauses; 0: none, the replay ends
+    } cases[] = {{0, 0}, {70, 0}, {0, 200}, {0, 290}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cleanser) + " polls " + std::to_string(c.polls));
+        Session byPoll;
+        for (Session* run : {&s, &byPoll}) {
+            record(longRuns, &run->state);
+            run->state.cleanserInterval = c.cleanser;
+            run->state.fastReplay = 1;
+            run->screen.clear();
+        }
+        const long pollsBefore = s.platform.polls();
+        const long polls = c.polls == 0 ? 1000000 : c.polls;
+        s.platform.waitPolls(polls).key('x');
+        auto counted = std::make_shared<long>(0);
+        byPoll.platform.waitUntil([counted, polls] { return ++*counted > polls; }).key('x');
+        EXPECT_EQ(runSection(s.ctx, Section::replayStart), runSection(byPoll.ctx, Section::replayStart));
+        EXPECT_EQ(s.state.replayEntry, byPoll.state.replayEntry);
+        EXPECT_EQ(s.state.iterations, byPoll.state.iterations);
+        EXPECT_EQ(s.platform.polls() - pollsBefore, byPoll.platform.polls());
+        EXPECT_TRUE(std::equal(s.screen.pixels(), s.screen.pixels() + 800 * 600, byPoll.screen.pixels()));
+        EXPECT_EQ(s.row(2), byPoll.row(2));
+        while (!s.platform.scriptDone()) s.platform.pollKey();
+    }
+}
+
+// Progress counts ant-steps: an entry of 200 ants weighs 200 times one of one ant over as many
+// iterations. A fast replay with keys shows its share on the platform, and takes it down at the end.
+TEST_F(ReplayTest, ProgressCountsAntStepsAndTheWindowShowsIt) {
+    std::vector<AntStart> many;
+    for (int i = 0; i < maxAnts; ++i) many.push_back(AntStart{100 + 3 * i, 100 + i, i % 4});
+    const std::vector<RecordedRun> runs = {{"RL", 0, 10000, {{400, 300, 0}}}, {"RL", 0, 100000, many}};
+    record(runs);
+    struct Seen {
+        std::vector<std::int64_t> done;
+        std::int64_t total = 0;
+    } seen;
+    ReplayProgress progress{[](void* context, std::int64_t done, std::int64_t total) {
+                                auto* into = static_cast<Seen*>(context);
+                                into->done.push_back(done);
+                                into->total = total;
+                            },
+                            &seen};
+    s.state.fastReplay = 1;
+    replayWholeHistory(s.state, s.screen, s.platform, &progress);
+    EXPECT_EQ(seen.total, 10000 + 100000 * maxAnts);
+    ASSERT_FALSE(seen.done.empty());
+    EXPECT_TRUE(std::is_sorted(seen.done.begin(), seen.done.end()));
+    EXPECT_EQ(seen.done.back(), seen.total);
+    // Entry 1 ends at 10000 of 20010000 ant-steps, not at a tenth of the iterations.
+    EXPECT_NE(std::find(seen.done.begin(), seen.done.end(), 10000), seen.done.end());
+    EXPECT_GT(seen.done.size(), 5u);  // reports along the entry of many ants too
+
+    std::vector<double> shown;
+    s.state.fastReplay = 1;
+    s.platform.waitUntil([&] {
+        if (s.platform.progress() >= 0 && (shown.empty() || shown.back() != s.platform.progress()))
+            shown.push_back(s.platform.progress());
+        return s.state.replayEntry == 2 && s.state.replayIteration >= 90000;
+    }).waitPolls(1000000);
+    EXPECT_EQ(run(Section::replayStart), Section::historyMenu);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_LT(shown.front(), 0.01);
+    EXPECT_GT(shown.back(), 0.8);
+    EXPECT_EQ(s.platform.progress(), -1);
 }
 
 }  // namespace

@@ -235,5 +235,75 @@ TEST_F(RunLoopFixture, NoRulesReturnsToTheRulePromptWithoutStepping) {
     EXPECT_EQ(s.platform.polls(), 0);
 }
 
+// At the slowest speed an iteration of 200 ants waits minutes; a key that arrives during the waits
+// ends them, so the ants left move at once and the key pauses at the poll after that iteration.
+TEST_F(RunLoopFixture, AKeyAtTheSlowestSpeedPausesAfterTheIterationWithoutFurtherWaits) {
+    startRun("RL", maxAnts);
+    s.state.stepDelay = maxStepDelay;
+    const double wait = maxStepDelay * HeadlessPlatform::delayUnitSeconds;
+    s.platform.waitUntilClock(maxAnts * wait + 1.5 * wait).key('x');  // during ant 2's wait of pass 2
+    EXPECT_EQ(run(), Section::pausedMenu);
+    EXPECT_EQ(s.state.iterations, 2);
+    EXPECT_DOUBLE_EQ(s.platform.clock(), (maxAnts + 2) * wait);
+    EXPECT_EQ(s.platform.polls(), 2);
+}
+
+// With no key due for many polls the loop steps the passes between them in one go; what it leaves
+// must be what the loop leaves polling pass by pass (a condition in the script makes every poll
+// count): the screen with the number, the counters, the ants and the wall hit. Cases cover the
+// cleanser, the pause at an iteration, the wall hit pause, a stray ant and many ants.
+TEST_F(RunLoopFixture, PassesBetweenPollsLeaveWhatPassByPassLeaves) {
+    struct Case {
+        const char* rules;
+        int ants;
+        std::int32_t cleanser, pauseAt;
+        int pauseOnWall;
+        int stray;  // 1: ant 1 starts outside the arena
+        long polls;
+    } cases[] = {
+        {"RL", 1, 0, 0, 0, 0, 30000},      {"RL", 1, 0, 0, 1, 0, 200000},  // the highway reaches a wall
+        {"RL", 1, 250, 0, 0, 0, 5000},     {"RL", 1, 0, 4321, 0, 0, 9000},
+        {"LLRR:RL", 200, 0, 0, 0, 0, 500}, {"LLRR:RL", 200, 0, 0, 1, 0, 500},
+        {"RL", 3, 0, 0, 0, 1, 3000},       {"LRRRRRLLRRRLRLLR", 200, 111, 0, 0, 0, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rules + std::string(" polls ") + std::to_string(c.polls));
+        testing::Session byPass;
+        for (testing::Session* run : {&s, &byPass}) {
+            ProgramState& st = run->state;
+            st.ruleSetText = c.rules;
+            splitRuleSet(st, c.rules);
+            st.antCount = c.ants;
+            for (int i = 1; i <= c.ants; ++i)
+                st.antTable.ants[std::size_t(i)] = Ant{st.arena.centreX + 3 * (i - 1) % 300, st.arena.centreY + i % 200, i % 4};
+            if (c.stray) st.antTable.ants[1] = Ant{9999, 300, 0};
+            st.iterations = 0;
+            st.runIterations = 0;
+            st.stepDelay = 0;
+            st.cleanserInterval = c.cleanser;
+            st.pauseAtIteration = c.pauseAt;
+            st.pauseOnWallHit = c.pauseOnWall;
+            run->screen.clear();
+            drawArenaBorder(st, run->screen);
+        }
+        const long pollsBefore = s.platform.polls();
+        s.platform.waitPolls(c.polls - 1).key('x');
+        auto counted = std::make_shared<long>(0);
+        byPass.platform.waitUntil([counted, polls = c.polls] { return ++*counted >= polls; }).key('x');
+        EXPECT_EQ(runLoopSection(s.ctx), runLoopSection(byPass.ctx));
+        EXPECT_EQ(s.state.iterations, byPass.state.iterations);
+        EXPECT_EQ(s.state.runIterations, byPass.state.runIterations);
+        EXPECT_EQ(s.state.wallHit, byPass.state.wallHit);
+        EXPECT_EQ(s.platform.polls() - pollsBefore, byPass.platform.polls());
+        EXPECT_TRUE(std::equal(s.screen.pixels(), s.screen.pixels() + 800 * 600, byPass.screen.pixels()));
+        EXPECT_EQ(s.row(2), byPass.row(2));
+        for (int i = 1; i <= c.ants; ++i) {
+            EXPECT_EQ(s.state.antTable.ants[std::size_t(i)].x, byPass.state.antTable.ants[std::size_t(i)].x);
+            EXPECT_EQ(s.state.antTable.ants[std::size_t(i)].y, byPass.state.antTable.ants[std::size_t(i)].y);
+        }
+        drain();
+    }
+}
+
 }  // namespace
 }  // namespace virn

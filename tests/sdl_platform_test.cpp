@@ -148,19 +148,32 @@ TEST_F(SdlWindow, PauseEndsEarlyForAQueuedKeyAndKeepsIt) {
     EXPECT_TRUE(platform->pollKey().none());
 }
 
-TEST_F(SdlWindow, LongStepDelayLastsAboutHalfASecondAndStillTakesKeys) {
-    pushText("q");
+TEST_F(SdlWindow, LongStepDelayLastsAboutHalfASecondUntilAKeyArrives) {
     const double start = platform->clock();
-    platform->stepDelay(2000000);
+    EXPECT_FALSE(platform->stepDelay(2000000));
     const double took = platform->clock() - start;
     EXPECT_GT(took, 0.2);
     EXPECT_LT(took, 2.0);
-    // The delay pumped the events, so the key is waiting for the very next poll.
+    // A key ends the wait within a frame, and is waiting for the very next poll.
+    pushText("q");
+    const double keyed = platform->clock();
+    EXPECT_TRUE(platform->stepDelay(2000000));
+    EXPECT_LT(platform->clock() - keyed, 0.1);
     EXPECT_EQ(platform->pollKey(), Key::character('q'));
 
     const double none = platform->clock();
     platform->stepDelay(0);
     EXPECT_LT(platform->clock() - none, 0.01);
+}
+
+// A long task's share in the title, a few times a second at most, and the plain title after it.
+TEST_F(SdlWindow, ProgressShowsInTheTitleAndGoesAtTheEnd) {
+    platform->showProgress(0.424);
+    EXPECT_EQ(windowTitle(*platform), "VIRN - replaying history 42%");
+    platform->showProgress(0.5);  // too soon after the last: the title stays
+    EXPECT_EQ(windowTitle(*platform), "VIRN - replaying history 42%");
+    platform->showProgress(-1);
+    EXPECT_EQ(windowTitle(*platform), "VIRN");
 }
 
 TEST_F(SdlWindow, PollingIsCheapAndStillPumpsEveryFrame) {

@@ -118,7 +118,8 @@ std::vector<std::uint8_t> composeMosaic(const Layout& layout, const std::vector<
 }
 
 TileRun::TileRun(const Settings& settings)
-    : settings_(settings), state_(std::make_unique<ProgramState>()), platform_(screen_) {
+    : settings_(settings), state_(std::make_unique<ProgramState>()), plan_(std::make_unique<StepPlan>()),
+      platform_(screen_) {
     initialiseProgramState(*state_);
     state_->screenMode = settings.screenMode;
     ready_ = setUpScreen(*state_, platform_, settings.screenMode);
@@ -150,17 +151,23 @@ bool TileRun::run(const std::string& ruleSet, const std::atomic<bool>& stop, std
     s.colourShift = settings_.colourShift;
     runStart(s, screen_);
     placeAnts();
-    const StepPlan plan = makeStepPlan(s, screen_);
+    makeStepPlan(*plan_, s, screen_);
     for (std::int64_t done = 0; done < settings_.iterations;) {
-        const std::int64_t start = done, end = std::min(settings_.iterations, done + chunk);
-        for (; done < end; ++done) {
-            s.wallHit = stepAnts(plan, screen_, platform_, 0);
-            ++s.runIterations;
-            // The status counter wraps as the run loop's does; runIterations keeps the whole count.
-            if (std::int64_t(s.iterations) + 1 >= iterationWrap) s.iterations = 1, s.iterationOverflow = 1;
-            else ++s.iterations;
+        const std::int64_t passes = std::min(settings_.iterations - done, chunk);
+        int wallHit = 0;
+        stepPasses(*plan_, screen_, long(passes), false, wallHit);
+        s.wallHit = wallHit;
+        s.runIterations += passes;
+        // The status counter wraps as the run loop's does (1 follows iterationWrap - 1);
+        // runIterations keeps the whole count.
+        std::int64_t counter = std::int64_t(s.iterations) + passes;
+        if (counter >= iterationWrap) {
+            counter = (counter - iterationWrap) % (iterationWrap - 1) + 1;
+            s.iterationOverflow = 1;
         }
-        antSteps.fetch_add(std::int64_t(s.antCount) * (end - start), std::memory_order_relaxed);
+        s.iterations = std::int32_t(counter);
+        done += passes;
+        antSteps.fetch_add(std::int64_t(s.antCount) * passes, std::memory_order_relaxed);
         if (stop.load(std::memory_order_relaxed)) return false;
     }
     pauseRun(s);

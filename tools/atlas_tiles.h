@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ant_step.h"
 #include "core/program_state.h"
 #include "screen/headless_platform.h"
 #include "screen/screen.h"
@@ -72,6 +73,7 @@ private:
 
     Settings settings_;
     std::unique_ptr<ProgramState> state_;
+    std::unique_ptr<StepPlan> plan_;  // large: made once per worker, filled for each rule
     Screen screen_;
     HeadlessPlatform platform_;
     bool ready_ = false;

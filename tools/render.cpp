@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,16 +82,22 @@ bool writePicture(const virn::Screen& screen, const std::vector<virn::PngText>& 
     return true;
 }
 
-// A bar of 40 cells redrawn in place on the terminal, only when it changes.
+// A bar of 40 cells and an estimate of the time left, redrawn in place on the terminal only when
+// either changes. Both count ant-steps, so entries of many ants weigh as long as they take.
 struct ProgressBar {
-    int shown = -1;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int shownCells = -1;
+    long shownLeft = -1;
     static void report(void* context, std::int64_t done, std::int64_t total) {
         auto* bar = static_cast<ProgressBar*>(context);
-        int cells = total > 0 ? int(done * 40 / total) : 40;
-        if (cells == bar->shown) return;
-        bar->shown = cells;
-        std::fprintf(stderr, "\r[%-40.*s] %3d%%", cells, "########################################",
-                     cells * 100 / 40);
+        const int cells = total > 0 ? int(done * 40 / total) : 40;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - bar->start).count();
+        const long left = done > 0 && total > done ? long(elapsed * double(total - done) / double(done) + 0.5) : 0;
+        if (cells == bar->shownCells && left == bar->shownLeft) return;
+        bar->shownCells = cells;
+        bar->shownLeft = left;
+        std::fprintf(stderr, "\r[%-40.*s] %3d%%  about %ld s left  ", cells, "########################################",
+                     total > 0 ? int(done * 100 / total) : 100, left);
         std::fflush(stderr);
     }
 };
