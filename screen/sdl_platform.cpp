@@ -300,8 +300,50 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
     }
 }
 
-// The keys that give no text. Window keys (full screen, the picture) are used up here and never
-// reach the dialogue; arrows and Backspace keep their auto-repeat, the others do not repeat.
+// The keys that give no text become extended keys by their console scan codes; the cursor keys
+// keep their auto-repeat, the others do not repeat.
+struct ScanKey {
+    SDL_Keycode sym;
+    char scan;
+    bool repeats;
+};
+
+constexpr ScanKey scanKeys[] = {
+    {SDLK_F1, ';', false}, {SDLK_F2, '<', false}, {SDLK_F3, '=', false}, {SDLK_F4, '>', false},
+    {SDLK_F5, '?', false}, {SDLK_F6, '@', false}, {SDLK_F7, 'A', false}, {SDLK_F8, 'B', false},
+    {SDLK_F9, 'C', false}, {SDLK_F10, 'D', false}, {SDLK_HOME, 'G', true}, {SDLK_UP, 'H', true},
+    {SDLK_PAGEUP, 'I', true}, {SDLK_LEFT, 'K', true}, {SDLK_RIGHT, 'M', true}, {SDLK_END, 'O', true},
+    {SDLK_DOWN, 'P', true}, {SDLK_PAGEDOWN, 'Q', true}, {SDLK_INSERT, 'R', false}, {SDLK_DELETE, 'S', false},
+};
+
+// With Num Lock on the keypad types digits (as text); with it off it is a second set of cursor keys.
+constexpr ScanKey keypadKeys[] = {
+    {SDLK_KP_7, 'G', true}, {SDLK_KP_8, 'H', true}, {SDLK_KP_9, 'I', true}, {SDLK_KP_4, 'K', true},
+    {SDLK_KP_6, 'M', true}, {SDLK_KP_1, 'O', true}, {SDLK_KP_2, 'P', true}, {SDLK_KP_3, 'Q', true},
+    {SDLK_KP_0, 'R', false}, {SDLK_KP_PERIOD, 'S', false},
+};
+
+// The key's extended key, or no key.
+Key scanKeyOf(const SDL_Keysym& keysym, bool repeat) {
+    const bool numLock = (keysym.mod & KMOD_NUM) != 0;
+    for (const ScanKey& k : scanKeys)
+        if (k.sym == keysym.sym) return repeat && !k.repeats ? Key{} : Key::extendedKey(k.scan);
+    for (const ScanKey& k : keypadKeys)
+        if (!numLock && k.sym == keysym.sym) return repeat && !k.repeats ? Key{} : Key::extendedKey(k.scan);
+    return Key{};
+}
+
+// Tab and Ctrl with a letter give no text event: they become their control characters here.
+Key controlKeyOf(const SDL_Keysym& keysym, bool repeat) {
+    if (repeat) return Key{};
+    if (keysym.sym == SDLK_TAB) return Key::character('\t');
+    if ((keysym.mod & KMOD_CTRL) != 0 && keysym.sym >= SDLK_a && keysym.sym <= SDLK_z)
+        return Key::character(char(keysym.sym - SDLK_a + 1));
+    return Key{};
+}
+
+// The keys that give no text. Window keys (full screen, the picture, the close request) are
+// used up here; every other key reaches the dialogue.
 void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& key) {
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     const bool repeat = key.repeat != 0;
@@ -313,26 +355,28 @@ void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& key) {
             } else if (!repeat) {
                 push(Key::character(keyEnter));
             }
-            break;
+            return;
         case SDLK_F11:
             if (!repeat) toggleFullscreen();
-            break;
+            return;
         case SDLK_F12:
             if (!repeat) saveScreenshot();
-            break;
+            return;
         case SDLK_F4:
-            if (alt && !repeat) push(Key::closeRequest());
+            if (alt) {
+                if (!repeat) push(Key::closeRequest());
+                return;
+            }
             break;
-        case SDLK_BACKSPACE: push(Key::character(keyBackspace)); break;
+        case SDLK_BACKSPACE: push(Key::character(keyBackspace)); return;
         case SDLK_ESCAPE:
             if (!repeat) push(Key::character(keyEscape));
-            break;
-        case SDLK_UP: push(Key::extendedKey('H')); break;
-        case SDLK_DOWN: push(Key::extendedKey('P')); break;
-        case SDLK_LEFT: push(Key::extendedKey('K')); break;
-        case SDLK_RIGHT: push(Key::extendedKey('M')); break;
+            return;
         default: break;
     }
+    Key k = scanKeyOf(key.keysym, repeat);
+    if (k.none()) k = controlKeyOf(key.keysym, repeat);
+    if (!k.none()) push(k);
 }
 
 bool SdlPlatform::keyWaiting() {
@@ -438,20 +482,25 @@ std::uint64_t SdlPlatform::timeOfDaySeed() {
 SdlPlatform* asSdl(Platform& platform) { return dynamic_cast<SdlPlatform*>(&platform); }
 
 SDL_Keycode keycodeOf(sdltest::KeyName key) {
-    switch (key) {
-        case sdltest::KeyName::backspace: return SDLK_BACKSPACE;
-        case sdltest::KeyName::enter: return SDLK_RETURN;
-        case sdltest::KeyName::keypadEnter: return SDLK_KP_ENTER;
-        case sdltest::KeyName::escape: return SDLK_ESCAPE;
-        case sdltest::KeyName::up: return SDLK_UP;
-        case sdltest::KeyName::down: return SDLK_DOWN;
-        case sdltest::KeyName::left: return SDLK_LEFT;
-        case sdltest::KeyName::right: return SDLK_RIGHT;
-        case sdltest::KeyName::f4: return SDLK_F4;
-        case sdltest::KeyName::f11: return SDLK_F11;
-        case sdltest::KeyName::f12: return SDLK_F12;
-        case sdltest::KeyName::letterA: return SDLK_a;
-    }
+    using sdltest::KeyName;
+    struct Name {
+        KeyName name;
+        SDL_Keycode sym;
+    };
+    static constexpr Name names[] = {
+        {KeyName::backspace, SDLK_BACKSPACE}, {KeyName::enter, SDLK_RETURN}, {KeyName::keypadEnter, SDLK_KP_ENTER},
+        {KeyName::escape, SDLK_ESCAPE}, {KeyName::up, SDLK_UP}, {KeyName::down, SDLK_DOWN},
+        {KeyName::left, SDLK_LEFT}, {KeyName::right, SDLK_RIGHT}, {KeyName::f4, SDLK_F4},
+        {KeyName::f11, SDLK_F11}, {KeyName::f12, SDLK_F12}, {KeyName::letterA, SDLK_a},
+        {KeyName::tab, SDLK_TAB}, {KeyName::f1, SDLK_F1}, {KeyName::f10, SDLK_F10}, {KeyName::home, SDLK_HOME},
+        {KeyName::end, SDLK_END}, {KeyName::pageUp, SDLK_PAGEUP}, {KeyName::pageDown, SDLK_PAGEDOWN},
+        {KeyName::insert, SDLK_INSERT}, {KeyName::del, SDLK_DELETE}, {KeyName::letterZ, SDLK_z},
+        {KeyName::keypad7, SDLK_KP_7}, {KeyName::keypad8, SDLK_KP_8}, {KeyName::keypad9, SDLK_KP_9},
+        {KeyName::keypad1, SDLK_KP_1}, {KeyName::keypad3, SDLK_KP_3}, {KeyName::keypad0, SDLK_KP_0},
+        {KeyName::keypadPeriod, SDLK_KP_PERIOD},
+    };
+    for (const Name& n : names)
+        if (n.name == key) return n.sym;
     return SDLK_UNKNOWN;
 }
 
@@ -489,15 +538,23 @@ bool pushText(const char* utf8) {
     return SDL_PushEvent(&event) == 1;
 }
 
-bool pushKeyDown(KeyName key, bool alt, bool repeat) {
+namespace {
+bool pushKeyEvent(KeyName key, Uint16 mod, bool repeat) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     event.key.state = SDL_PRESSED;
     event.key.repeat = repeat ? 1 : 0;
     event.key.keysym.sym = keycodeOf(key);
     event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
-    event.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+    event.key.keysym.mod = mod;
     return SDL_PushEvent(&event) == 1;
+}
+}  // namespace
+
+bool pushKeyDown(KeyName key, bool alt, bool repeat) { return pushKeyEvent(key, alt ? KMOD_LALT : KMOD_NONE, repeat); }
+
+bool pushKeyDownWith(KeyName key, bool ctrl, bool numLock, bool repeat) {
+    return pushKeyEvent(key, Uint16((ctrl ? KMOD_LCTRL : 0) | (numLock ? KMOD_NUM : 0)), repeat);
 }
 
 bool pushQuit() {

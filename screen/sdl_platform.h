@@ -19,10 +19,16 @@ inline constexpr double sdlDelayUnitSeconds = 0.375e-6;
 // `platform` is not an SDL window.
 namespace sdltest {
 
-enum class KeyName { backspace, enter, keypadEnter, escape, up, down, left, right, f4, f11, f12, letterA };
+enum class KeyName {
+    backspace, enter, keypadEnter, escape, up, down, left, right, f4, f11, f12, letterA,
+    tab, f1, f10, home, end, pageUp, pageDown, insert, del, letterZ,
+    keypad7, keypad8, keypad9, keypad1, keypad3, keypad0, keypadPeriod,
+};
 
 bool pushText(const char* utf8);
 bool pushKeyDown(KeyName key, bool alt = false, bool repeat = false);
+// A key pressed with Ctrl held, or with Num Lock on.
+bool pushKeyDownWith(KeyName key, bool ctrl, bool numLock, bool repeat = false);
 bool pushQuit();
 bool pushWindowClose(Platform& platform);
 bool pushWindowExposed(Platform& platform);
