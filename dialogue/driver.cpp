@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/resets.h"
+#include "dialogue/rescue.h"
 #include "dialogue/sections.h"
 #include "core/screen_setup.h"
 
@@ -73,6 +74,7 @@ Section runSection(Context& ctx, Section section) {
     try {
         return dispatch(ctx, section);
     } catch (const Failure& failure) {
+        if (failure.code == failDisplayLost) throw;  // no screen is left to show it on
         ctx.failure = failure;
     } catch (const std::bad_alloc&) {
         ctx.failure = Failure{failOutOfMemory, locOutOfMemory};
@@ -86,6 +88,25 @@ void runDialogue(Context& ctx, Section first) {
     for (Section section = first; section != Section::end;) section = runSection(ctx, section);
     ctx.platform.closeDisplay();
 }
+
+namespace {
+
+// The window is gone: what the user ran is kept in a rescue file, and standard error says where.
+void rescueAfterDisplayLoss(Context& ctx) {
+    std::string where, error;
+    const bool saved = saveRescueHistory(ctx.state, where, error);
+    ctx.platform.closeDisplay();
+    if (saved) {
+        std::fprintf(stderr, "virn: the display went away; the history was saved in %s\n", where.c_str());
+    } else if (!where.empty()) {
+        std::fprintf(stderr, "virn: the display went away; the history could not be saved in %s: %s\n",
+                     where.c_str(), error.c_str());
+    } else {
+        std::fprintf(stderr, "virn: the display went away; the history held no run to save\n");
+    }
+}
+
+}  // namespace
 
 int runProgram(Context& ctx) {
     // Until the first intro is shown a failure has no error screen to go to: report and end.
@@ -103,7 +124,13 @@ int runProgram(Context& ctx) {
         ctx.platform.closeDisplay();
         return 1;
     }
-    runDialogue(ctx, Section::intro);
+    try {
+        runDialogue(ctx, Section::intro);
+    } catch (const Failure& failure) {
+        if (failure.code != failDisplayLost) throw;
+        rescueAfterDisplayLoss(ctx);
+        return 1;
+    }
     return 0;
 }
 

@@ -18,7 +18,14 @@
 #include <ctime>
 #include <vector>
 
+#include "screen/failure.h"
 #include "screen/png_writer.h"
+
+#if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/Xlib.h>)
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#define VIRN_WATCH_X11 1
+#endif
 
 namespace virn {
 
@@ -54,6 +61,23 @@ std::uint64_t mix64(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
+// Set when the connection to the display has broken (the X server ended, a forwarded connection
+// dropped). Xlib would end the program on the spot; the window instead reports the loss at the
+// next key poll, so that the dialogue can keep the user's work.
+bool displayLost = false;
+
+#ifdef VIRN_WATCH_X11
+void noteDisplayGone(Display*, void*) { displayLost = true; }
+
+// SDL keeps more than one connection to the X server; whichever notices the loss first is told
+// here to note it rather than end the process.
+int displayConnectionBroken(Display* display) {
+    displayLost = true;
+    XSetIOErrorExitHandler(display, noteDisplayGone, nullptr);
+    return 0;
+}
+#endif
+
 class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(Screen& screen);
@@ -87,6 +111,7 @@ private:
     void showTitle(const std::string& text);
     void destroyWindow();
     void updateScaling();
+    void watchDisplay();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -132,6 +157,7 @@ bool SdlPlatform::setMode(int width, int height) {
             return false;
         }
         SDL_StartTextInput();
+        watchDisplay();
     }
     // The new texture first: when it cannot be made, the window and the Screen stay as they were.
     SDL_Texture* texture =
@@ -164,6 +190,18 @@ void SdlPlatform::updateScaling() {
     dirty_ = true;
 }
 
+// Xlib's reaction to a broken connection, which is to end the process, becomes a note instead.
+void SdlPlatform::watchDisplay() {
+#ifdef VIRN_WATCH_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XSetIOErrorHandler(displayConnectionBroken);
+        XSetIOErrorExitHandler(info.info.x11.display, noteDisplayGone, nullptr);
+    }
+#endif
+}
+
 void SdlPlatform::destroyWindow() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -175,6 +213,12 @@ void SdlPlatform::destroyWindow() {
 
 void SdlPlatform::closeDisplay() {
     if (!sdlActive_) return;
+    if (displayLost) {
+        // Nothing of the window can be reached any more; the process is about to end.
+        sdlActive_ = false;
+        count_ = 0;
+        return;
+    }
     if (window_) SDL_StopTextInput();
     destroyWindow();
     SDL_Quit();
@@ -187,7 +231,7 @@ void SdlPlatform::closeDisplay() {
 // Presents only what is new: the change counter, or a comparison with the last picture for
 // writers that paint the byte array directly, decides.
 void SdlPlatform::render() {
-    if (!texture_) return;
+    if (!texture_ || displayLost) return;
     const Screen& s = screen();
     const std::size_t size = std::size_t(s.width()) * std::size_t(s.height());
     if (size != shown_.size()) return;
@@ -228,6 +272,7 @@ void SdlPlatform::frame(Nanos now) {
 // ---- keyboard -------------------------------------------------------------------------------
 
 Key SdlPlatform::readKey() {
+    if (displayLost) throw Failure{failDisplayLost, locDisplayLost};
     if (--countdown_ <= 0) checkClock();
     if (count_ == 0) return Key{};
     Key key = queue_[head_];
@@ -261,7 +306,7 @@ void SdlPlatform::push(Key key) {
 }
 
 void SdlPlatform::pumpEvents() {
-    if (!sdlActive_) return;
+    if (!sdlActive_ || displayLost) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event);
 }
@@ -383,7 +428,7 @@ bool SdlPlatform::keyWaiting() {
     const Nanos now = steadyNow();
     if (now >= deadline_) frame(now);
     else pumpEvents();
-    return count_ > 0;
+    return count_ > 0 || displayLost;  // the next poll reports the loss
 }
 
 // ---- window keys ----------------------------------------------------------------------------
@@ -437,7 +482,7 @@ void SdlPlatform::pause(double seconds) {
     const Nanos end = steadyNow() + Nanos(std::max(seconds, 0.0) * double(nanosPerSecond));
     for (;;) {
         Nanos now = steadyNow();
-        if (count_ > 0 || pendingSignal != 0 || !sdlActive_) break;
+        if (count_ > 0 || pendingSignal != 0 || !sdlActive_ || displayLost) break;
         if (now >= end) {
             pumpEvents();  // a pause of 0 still takes in what is waiting
             break;
@@ -461,7 +506,7 @@ void SdlPlatform::stepDelay(std::int32_t units) {
     const Nanos end = now + Nanos(double(units) * delayUnitNanos);
     for (;;) {
         if (now >= deadline_) frame(now);
-        if (now >= end || pendingSignal != 0) return;  // a signal is raised at the next poll
+        if (now >= end || pendingSignal != 0 || displayLost) return;  // raised at the next poll
         const Nanos remaining = end - now;
         if (remaining > sleepThresholdNanos) {
             Nanos wait = std::min(remaining - sleepThresholdNanos / 2, deadline_ - now);
