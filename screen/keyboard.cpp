@@ -47,6 +47,25 @@ void showTextCursor(Screen& screen, bool visible, std::uint8_t saved[16]) {
     screen.touch();
 }
 
+// Waits for a key with the cursor shown. The cursor goes again however the wait ends, a signal
+// raised by the poll included, so that the error screen drawn next keeps no trace of it.
+Key waitShowingCursor(Platform& platform, std::uint8_t saved[16]) {
+    Screen& screen = platform.screen();
+    showTextCursor(screen, true, saved);
+    try {
+        Key k = platform.pollKey();
+        while (k.none()) {
+            platform.pause(1.0);
+            k = platform.pollKey();
+        }
+        showTextCursor(screen, false, saved);
+        return k;
+    } catch (...) {
+        showTextCursor(screen, false, saved);
+        throw;
+    }
+}
+
 std::string readTypedLine(Platform& platform, std::string_view prompt) {
     Screen& screen = platform.screen();
     screen.print(prompt);
@@ -57,13 +76,7 @@ std::string readTypedLine(Platform& platform, std::string_view prompt) {
     const std::size_t room = std::size_t(std::max(screen.textColumns() - startColumn, 0));
     std::uint8_t saved[16];
     for (;;) {
-        showTextCursor(screen, true, saved);
-        Key k = platform.pollKey();
-        while (k.none()) {
-            platform.pause(1.0);
-            k = platform.pollKey();
-        }
-        showTextCursor(screen, false, saved);
+        const Key k = waitShowingCursor(platform, saved);
         if (k.isExtended()) continue;  // arrows and the close request are not part of a line
         if (k.ch == keyEnter || k.ch == '\n') break;
         if (k.ch == keyBackspace || k.ch == 127) {
