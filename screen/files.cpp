@@ -17,7 +17,6 @@ namespace virn {
 
 namespace {
 
-constexpr std::size_t maxFileBytes = std::size_t(512) << 20;  // beyond this a file is refused
 constexpr std::size_t writeChunk = 64 * 1024;
 
 int systemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -95,12 +94,17 @@ const FileOps& systemFileOps() { return realOps; }
 bool readWholeFile(const std::string& path, std::string& bytes) {
     int fd = openRegularForReading(path);
     if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || std::uint64_t(info.st_size) > std::uint64_t(maxReadFileBytes)) {
+        ::close(fd);  // refused from its size, before any byte is read
+        return false;
+    }
     bytes.clear();
     char chunk[65536];
     for (;;) {
         ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || bytes.size() + std::size_t(got) > maxFileBytes) {
+        if (got < 0 || bytes.size() + std::size_t(got) > maxReadFileBytes) {
             ::close(fd);
             bytes.clear();
             return false;

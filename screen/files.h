@@ -12,6 +12,9 @@
 
 namespace virn {
 
+// The largest file the reader takes; a larger one is refused.
+inline constexpr std::size_t maxReadFileBytes = std::size_t(512) << 20;
+
 // Reads the whole file the user named. False when it cannot be opened or read (a missing file, a
 // folder, a device or pipe, anything the host refuses): a failed open for the dialogues.
 bool readWholeFile(const std::string& path, std::string& bytes);

@@ -1,7 +1,10 @@
 // virn-render: replays a history file headlessly at full speed, through the program's own reader,
 // replay and ant step, and writes the whole screen as an indexed PNG picture.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -70,6 +73,80 @@ struct ProgressBar {
     }
 };
 
+// ---- the work asked for, and stopping it ----------------------------------------------------
+
+volatile std::sig_atomic_t interrupted = 0;
+void noteInterrupt(int) { interrupted = 1; }
+
+struct Interrupted {};  // thrown from the progress report to leave the replay at once
+
+// Each run's iterations times its ants, summed without overflow (an edited file may ask for any).
+long double antStepsAsked(const virn::ProgramState& s) {
+    long double steps = 0;
+    for (int k = 1; k <= s.historyCount; ++k) {
+        const virn::HistoryEntry& e = s.historyLog.entries[std::size_t(k)];
+        steps += static_cast<long double>(e.iterations) * static_cast<long double>(e.antCount);
+    }
+    return steps;
+}
+
+std::string durationText(double seconds) {
+    char text[64];
+    if (seconds < 3600) std::snprintf(text, sizeof text, "%.0f minutes", seconds / 60);
+    else if (seconds < 86400 * 2) std::snprintf(text, sizeof text, "%.1f hours", seconds / 3600);
+    else if (seconds < 86400 * 365.25 * 2) std::snprintf(text, sizeof text, "%.0f days", seconds / 86400);
+    else std::snprintf(text, sizeof text, "%.3g years", seconds / (86400 * 365.25));
+    return text;
+}
+
+void announceWork(const std::string& input, const virn::ProgramState& s) {
+    std::fprintf(stderr, "virn-render: %s asks for %.0Lf ant-steps\n", input.c_str(), antStepsAsked(s));
+}
+
+// The replay's progress: the bar on a terminal, Ctrl+C, and once the speed has been measured for
+// a second, the time the rest will take when that is more than a minute.
+struct Watch {
+    ProgressBar* bar = nullptr;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    bool estimated = false;
+
+    static void report(void* context, std::int64_t done, std::int64_t total) {
+        auto* watch = static_cast<Watch*>(context);
+        if (interrupted) throw Interrupted{};
+        if (watch->bar) ProgressBar::report(watch->bar, done, total);
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch->start).count();
+        if (watch->estimated || elapsed < 1.0 || done <= 0) return;
+        watch->estimated = true;
+        const double rest = double(total - done) * elapsed / double(done);
+        if (rest > 60) std::fprintf(stderr, "%svirn-render: about %s at the speed measured\n", watch->bar ? "\n" : "",
+                                    durationText(rest).c_str());
+    }
+};
+
+// Replays with Ctrl+C watched; false when it was pressed (nothing is written then).
+bool replayWatched(virn::ProgramState& state, virn::Screen& screen, virn::Platform& platform, bool terminal) {
+    ProgressBar bar;
+    Watch watch;
+    watch.bar = terminal ? &bar : nullptr;
+    virn::ReplayProgress progress{&Watch::report, &watch};
+    std::signal(SIGINT, noteInterrupt);
+    try {
+        virn::replayWholeHistory(state, screen, platform, &progress);
+    } catch (const Interrupted&) {
+        if (terminal) std::fputc('\n', stderr);
+        return false;
+    }
+    if (terminal) std::fputc('\n', stderr);
+    return !interrupted;
+}
+
+// A file beyond what the reader takes is refused from its size alone.
+bool tooLargeToRead(const std::string& input) {
+    struct stat info {};
+    return ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           std::uint64_t(info.st_size) > std::uint64_t(virn::maxReadFileBytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +170,11 @@ int main(int argc, char** argv) {
     }
 
     std::string bytes;
+    if (tooLargeToRead(args.input)) {
+        std::fprintf(stderr, "virn-render: %s: larger than the %zu MB a history file may have\n", args.input.c_str(),
+                     virn::maxReadFileBytes >> 20);
+        return 1;
+    }
     if (!virn::readWholeFile(args.input, bytes)) {
         std::fprintf(stderr, "virn-render: %s: cannot be read\n", args.input.c_str());
         return 1;
@@ -108,11 +190,11 @@ int main(int argc, char** argv) {
 
     // As after a load in the program: the replay runs with no delay.
     state->fastReplay = 1;
-    ProgressBar bar;
-    virn::ReplayProgress progress{&ProgressBar::report, &bar};
-    bool terminal = isatty(STDERR_FILENO) == 1;
-    virn::replayWholeHistory(*state, screen, platform, terminal ? &progress : nullptr);
-    if (terminal) std::fputc('\n', stderr);
+    announceWork(args.input, *state);
+    if (!replayWatched(*state, screen, platform, isatty(STDERR_FILENO) == 1)) {
+        std::fprintf(stderr, "virn-render: interrupted; no picture was written\n");
+        return 130;
+    }
 
     std::string error;
     if (!virn::writeIndexedPng(screen, args.output, error)) {
