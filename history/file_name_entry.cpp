@@ -35,7 +35,7 @@ std::string failureMessage(FileDialogue dialogue, const std::string& name) {
 std::string askFileName(Context& ctx, FileDialogue dialogue) {
     clearMessageArea(ctx.screen);
     DialogueTexts texts = textsOf(dialogue);
-    return completeFileName(linePrompt(ctx.platform, texts.prompt), texts.extension);
+    return completeFileName(namePrompt(ctx.platform, texts.prompt), texts.extension);
 }
 
 void reportFailure(Context& ctx, FileDialogue dialogue, const std::string& name) {
@@ -70,9 +70,11 @@ bool saveWithDialogue(Context& ctx, FileDialogue dialogue, const std::function<v
     for (;;) {
         std::string name = askFileName(ctx, dialogue);
         if (name.empty()) return false;
-        if (fileExists(name) && !mayOverwrite(ctx, name)) continue;
+        // The name as typed is shown; the file system gets it in UTF-8.
+        const std::string path = utf8FromLatin1(name);
+        if (fileExists(path) && !mayOverwrite(ctx, name)) continue;
         SaveFile file;
-        if (!file.open(name)) {
+        if (!file.open(path)) {
             reportFailure(ctx, dialogue, name);
             continue;
         }
@@ -90,7 +92,7 @@ bool loadWithDialogue(Context& ctx, FileDialogue dialogue, std::string& bytes, s
     for (;;) {
         std::string name = askFileName(ctx, dialogue);
         if (name.empty()) return false;
-        if (readWholeFile(name, bytes)) {
+        if (readWholeFile(utf8FromLatin1(name), bytes)) {
             if (loadedName) *loadedName = name;
             return true;
         }

@@ -66,7 +66,14 @@ Key waitShowingCursor(Platform& platform, std::uint8_t saved[16]) {
     }
 }
 
-std::string readTypedLine(Platform& platform, std::string_view prompt) {
+// Printable ASCII; with `wide`, also the letters beyond ASCII that the font draws (codes 160 to
+// 255, which are Latin-1).
+bool typeable(unsigned char c, bool wide) {
+    if (c >= 32 && c <= 126) return true;
+    return wide && fontDraws(c);
+}
+
+std::string readTypedLine(Platform& platform, std::string_view prompt, bool wide) {
     Screen& screen = platform.screen();
     screen.print(prompt);
     std::string line;
@@ -89,7 +96,7 @@ std::string readTypedLine(Platform& platform, std::string_view prompt) {
             continue;
         }
         unsigned char c = static_cast<unsigned char>(k.ch);
-        if (c < 32 || c > 126 || line.size() >= room) continue;
+        if (!typeable(c, wide) || line.size() >= room) continue;
         line.push_back(k.ch);
         screen.print(std::string_view(&k.ch, 1));
     }
@@ -101,11 +108,18 @@ std::string readTypedLine(Platform& platform, std::string_view prompt) {
 }  // namespace
 
 std::string rawLinePrompt(Platform& platform, std::string_view prompt) {
-    return readTypedLine(platform, prompt);
+    return readTypedLine(platform, prompt, false);
 }
 
 std::string linePrompt(Platform& platform, std::string_view prompt) {
-    std::string line = readTypedLine(platform, prompt);
+    return firstField(readTypedLine(platform, prompt, false));
+}
+
+std::string namePrompt(Platform& platform, std::string_view prompt) {
+    return firstField(readTypedLine(platform, prompt, true));
+}
+
+std::string firstField(std::string line) {
     std::size_t comma = line.find(',');
     if (comma != std::string::npos) line.resize(comma);
     std::size_t first = line.find_first_not_of(' ');

@@ -104,6 +104,7 @@ private:
     void pumpEvents();
     void handleEvent(const SDL_Event& event);
     void handleKeyDown(const SDL_KeyboardEvent& key);
+    void pushTypedText(const char* utf8);
     void push(Key key);
     void render();
     void toggleFullscreen();
@@ -305,6 +306,22 @@ void SdlPlatform::push(Key key) {
     ++count_;
 }
 
+// Each character of the text becomes one key: ASCII as it is, and a letter beyond it as its
+// Latin-1 code when the font draws it. Others cannot be shown or typed, so they are refused here
+// whole rather than reaching a name as some of their bytes.
+void SdlPlatform::pushTypedText(const char* utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p != 0) {
+        const int extra = *p >= 0xF0 ? 3 : *p >= 0xE0 ? 2 : *p >= 0xC0 ? 1 : 0;
+        std::uint32_t code = extra == 0 ? *p : *p & (0x3F >> extra);
+        ++p;
+        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) code = (code << 6) | (*p & 0x3F);
+        if (code >= 32 && code <= 126) push(Key::character(char(code)));
+        else if (code >= 160 && code <= 255 && fontDraws(static_cast<unsigned char>(code)))
+            push(Key::character(char(code)));
+    }
+}
+
 void SdlPlatform::pumpEvents() {
     if (!sdlActive_ || displayLost) return;
     SDL_Event event;
@@ -327,11 +344,8 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             break;
         case SDL_TEXTINPUT:
             // Typed characters come only from here, so keyboard layouts work and nothing arrives
-            // twice; bytes outside printable ASCII (parts of other characters) are dropped.
-            for (const char* p = event.text.text; *p != 0; ++p) {
-                unsigned char c = static_cast<unsigned char>(*p);
-                if (c >= 32 && c <= 126) push(Key::character(char(c)));
-            }
+            // twice.
+            pushTypedText(event.text.text);
             break;
         case SDL_KEYDOWN:
             handleKeyDown(event.key);
