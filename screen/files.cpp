@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "screen/save_targets.h"
 
@@ -114,6 +115,21 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     }
     ::close(fd);
     return true;
+}
+
+int createDatedFile(const char* format, const char* extension, std::string& name) {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, format, &local);
+    for (int n = 1; n < 1000; ++n) {
+        name = std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "") + extension;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return ::close(fd), 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
 }
 
 bool fileExists(const std::string& path) {

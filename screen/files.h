@@ -22,6 +22,12 @@ bool readWholeFile(const std::string& path, std::string& bytes);
 // True when the file can be opened for reading (the overwrite question of the save dialogues).
 bool fileExists(const std::string& path);
 
+// Creates an empty file in the current folder named after the local date and time by the
+// strftime `format`, with "-2", "-3"... when that name is taken, and `extension`; an existing file
+// is never touched. Returns 0 with `name` set, EEXIST when a thousand names of this second are
+// taken, or the errno of a failed create (with `name` the name tried).
+int createDatedFile(const char* format, const char* extension, std::string& name);
+
 // Lines of a text, ended by CR LF, LF or CR; past the end every line reads as empty.
 class LineReader {
 public:

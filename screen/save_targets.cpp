@@ -27,6 +27,9 @@ bool followLinks(const std::string& name, std::string& path, int& error) {
     for (int hop = 0; hop < maxLinkHops; ++hop) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        // The kernel's links to open files (/dev/stdout leads to /proc/self/fd/1) may name a pipe
+        // or socket that has no path: such a link is opened as it is.
+        if (path.rfind("/proc/", 0) == 0) return true;
         char link[4096];
         ssize_t length = ::readlink(path.c_str(), link, sizeof link);
         if (length <= 0 || std::size_t(length) >= sizeof link) {
@@ -56,7 +59,9 @@ SaveWay wayForExisting(const SaveTarget& target, int& error) {
         return SaveWay::refused;
     }
     if (!S_ISREG(target.info.st_mode)) return SaveWay::stream;
-    if (target.info.st_nlink > 1 || !folderTakesNewFiles(target.folder)) return SaveWay::inPlace;
+    // An open file reached through /proc has no folder to put a new file in.
+    const bool kernelLink = target.path.rfind("/proc/", 0) == 0;
+    if (target.info.st_nlink > 1 || kernelLink || !folderTakesNewFiles(target.folder)) return SaveWay::inPlace;
     return SaveWay::replace;
 }
 

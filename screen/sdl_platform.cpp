@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "screen/failure.h"
+#include "screen/files.h"
 #include "screen/png_writer.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/Xlib.h>)
@@ -463,30 +464,23 @@ void SdlPlatform::showTitle(const std::string& text) {
 // The whole screen as an indexed picture in the current folder, named after the date and time.
 // The name is taken by creating the file exclusively, so an existing file is never replaced.
 void SdlPlatform::saveScreenshot() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char stamp[40];
-    std::strftime(stamp, sizeof stamp, "virn-%Y%m%d-%H%M%S", &local);
-    for (int n = 1; n < 1000; ++n) {
-        std::string name = std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            showTitle("VIRN - picture not saved: " + name + ": " + std::strerror(errno));
-            return;
-        }
-        ::close(fd);
-        std::string error;
-        if (writeIndexedPng(screen(), name, error)) {
-            showTitle("VIRN - saved " + name);
-        } else {
-            ::unlink(name.c_str());
-            showTitle("VIRN - picture not saved: " + error);
-        }
+    std::string name;
+    const int failure = createDatedFile("virn-%Y%m%d-%H%M%S", ".png", name);
+    if (failure == EEXIST) {
+        showTitle("VIRN - picture not saved: too many pictures this second");
         return;
     }
-    showTitle("VIRN - picture not saved: too many pictures this second");
+    if (failure != 0) {
+        showTitle("VIRN - picture not saved: " + name + ": " + std::strerror(failure));
+        return;
+    }
+    std::string error;
+    if (writeIndexedPng(screen(), name, error)) {
+        showTitle("VIRN - saved " + name);
+    } else {
+        ::unlink(name.c_str());
+        showTitle("VIRN - picture not saved: " + error);
+    }
 }
 
 // ---- waits ----------------------------------------------------------------------------------

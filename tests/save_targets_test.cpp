@@ -240,6 +240,16 @@ const Target targets[] = {
          expectRegular(t, bytes, 0604);
          EXPECT_EQ(listing("."), std::set<std::string>{t});
      }},
+    {"a file of another user keeps its owner", false, false,
+     [](const std::string& t) {
+         writeFile(t, oldBytes, 0664);
+         return ::geteuid() == 0 && ::chown(t.c_str(), nobody, nobody) == 0;
+     },
+     [](const std::string& t, const std::string& bytes) {
+         expectRegular(t, bytes, 0664);
+         EXPECT_EQ(statOf(t).st_uid, nobody);
+         EXPECT_EQ(statOf(t).st_gid, gid_t(nobody));
+     }},
     {"0600 file stays private", false, false,
      [](const std::string& t) { return writeFile(t, oldBytes, 0600), true; },
      [](const std::string& t, const std::string& bytes) { expectRegular(t, bytes, 0600); }},
@@ -344,6 +354,47 @@ TEST_F(SaveTargetsTest, AFifoWhoseReaderLeftIsReportedNotFatal) {
     file.write(std::string(200000, 'x'));
     EXPECT_FALSE(file.commit());
     EXPECT_NE(file.error().find("Broken pipe"), std::string::npos) << file.error();
+}
+
+// Standard output named through /dev/stdout: a pipe gets the bytes, and a regular file it was
+// sent to is written in place (it has no folder of its own to hold a new file).
+TEST_F(SaveTargetsTest, StandardOutputIsWrittenIntoWhateverItIs) {
+    const std::string bytes(100000, 'p');
+    for (bool toPipe : {true, false}) {
+        SCOPED_TRACE(toPipe ? "pipe" : "regular file");
+        freshFolder(false);
+        int pipeEnds[2] = {-1, -1};
+        int target = -1;
+        if (toPipe) {
+            ASSERT_EQ(::pipe(pipeEnds), 0);
+            target = pipeEnds[1];
+        } else {
+            writeFile("out.dat", oldBytes + std::string(200000, 'o'));
+            target = ::open("out.dat", O_WRONLY);
+        }
+        ASSERT_GE(target, 0);
+        std::fflush(stdout);
+        const int savedOut = ::dup(STDOUT_FILENO);
+        ::dup2(target, STDOUT_FILENO);
+        ::close(target);
+        std::string got;
+        std::thread reader;
+        if (toPipe)
+            reader = std::thread([&] {
+                char chunk[65536];
+                for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) got.append(chunk, std::size_t(n));
+            });
+        SaveFile file;
+        bool ok = file.open("/dev/stdout");
+        file.write(bytes);
+        ok = file.commit() && ok;
+        ::dup2(savedOut, STDOUT_FILENO);
+        ::close(savedOut);
+        if (toPipe) reader.join(), ::close(pipeEnds[0]);
+        else got = readFile("out.dat");
+        EXPECT_TRUE(ok) << file.error();
+        EXPECT_TRUE(got == bytes) << got.size() << " bytes";
+    }
 }
 
 // A large save killed at random moments, with the new file unnamed until complete and with the
