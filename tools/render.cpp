@@ -90,13 +90,12 @@ long double antStepsAsked(const virn::ProgramState& s) {
     return steps;
 }
 
-std::string durationText(double seconds) {
-    char text[64];
+// Into a fixed buffer: it is written from inside the replay, which allocates nothing.
+void durationText(double seconds, char (&text)[64]) {
     if (seconds < 3600) std::snprintf(text, sizeof text, "%.0f minutes", seconds / 60);
     else if (seconds < 86400 * 2) std::snprintf(text, sizeof text, "%.1f hours", seconds / 3600);
     else if (seconds < 86400 * 365.25 * 2) std::snprintf(text, sizeof text, "%.0f days", seconds / 86400);
     else std::snprintf(text, sizeof text, "%.3g years", seconds / (86400 * 365.25));
-    return text;
 }
 
 void announceWork(const std::string& input, const virn::ProgramState& s) {
@@ -118,8 +117,10 @@ struct Watch {
         if (watch->estimated || elapsed < 1.0 || done <= 0) return;
         watch->estimated = true;
         const double rest = double(total - done) * elapsed / double(done);
-        if (rest > 60) std::fprintf(stderr, "%svirn-render: about %s at the speed measured\n", watch->bar ? "\n" : "",
-                                    durationText(rest).c_str());
+        if (rest <= 60) return;
+        char text[64];
+        durationText(rest, text);
+        std::fprintf(stderr, "%svirn-render: about %s at the speed measured\n", watch->bar ? "\n" : "", text);
     }
 };
 
