@@ -180,26 +180,28 @@ bool SaveFile::open(const std::string& target) {
 }
 
 // The new file, unnamed where the file system allows (a save killed part-way then leaves nothing
-// behind), else under a temporary name. It starts private and takes the old file's permission
-// bits and, where the process may keep them, its owner and group; a new name gets 0666 less
-// the umask.
+// behind), else under a temporary name. A new name is created 0666 less the umask, as any new
+// file; a replacement starts private and then takes the old file's permission bits and, where the
+// process may keep them, its owner and group.
 int SaveFile::openTemporary(const SaveTarget& target) {
     removeStaleTemporaries(target.folder);
     const std::string folder = target.folder.empty() ? "." : target.folder;
+    const mode_t createMode = target.exists ? 0600 : 0666;
     int fd = -1;
     if (canNameUnnamedFiles()) {
-        fd = fileOps().open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        fd = fileOps().open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
         if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
     }
     if (fd < 0) {
         temporary_ = temporaryName(target.folder, target.base, serial_++);
-        fd = fileOps().open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = fileOps().open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (fd < 0) return -1;
     }
-    if (target.exists && fileOps().fchown(fd, target.info.st_uid, target.info.st_gid) != 0)
+    if (!target.exists) return fd;
+    if (fileOps().fchown(fd, target.info.st_uid, target.info.st_gid) != 0)
         fileOps().fchown(fd, uid_t(-1), target.info.st_gid);
     // After the owner: a change of owner clears the set-user and set-group bits.
-    fileOps().fchmod(fd, target.exists ? mode_t(target.info.st_mode & 07777) : newFileMode());
+    fileOps().fchmod(fd, mode_t(target.info.st_mode & 07777));
     return fd;
 }
 

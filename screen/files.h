@@ -2,6 +2,7 @@
 // file it writes, histories, patterns and pictures alike.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -95,7 +96,7 @@ private:
     SaveWay way_ = SaveWay::replace;
     bool failed_ = false;
     bool emptied_ = false;
-    static inline unsigned serial_ = 0;
+    static inline std::atomic<unsigned> serial_{0};  // saves may run in several threads
 };
 
 // The system calls the save routine uses, replaceable so that tests can make each step fail.

@@ -116,10 +116,4 @@ void removeStaleTemporaries(const std::string& folder) {
     ::closedir(dir);
 }
 
-mode_t newFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 }  // namespace virn

@@ -34,7 +34,4 @@ std::string temporaryName(const std::string& folder, const std::string& base, un
 // Removes the temporary files in `folder` that were made by processes no longer alive.
 void removeStaleTemporaries(const std::string& folder);
 
-// The permission bits of a new file: 0666 less the process's umask.
-mode_t newFileMode();
-
 }  // namespace virn
