@@ -28,7 +28,8 @@ virnPid=""
 cleanUp() {
     [ -n "$virnPid" ] && kill "$virnPid" 2>/dev/null
     [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-    wait 2>/dev/null
+    [ -n "$virnPid" ] && wait "$virnPid" 2>/dev/null
+    [ -n "$xvfbPid" ] && wait "$xvfbPid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanUp EXIT
@@ -56,7 +57,7 @@ waitFor "the Xvfb display" displayReady
 export DISPLAY=":$(head -1 "$work/display")"
 
 cd "$work"
-( SDL_VIDEODRIVER=x11 "$build/virn" >"$work/virn.log" 2>&1; echo $? >"$work/status" ) &
+SDL_VIDEODRIVER=x11 "$build/virn" >"$work/virn.log" 2>&1 &
 virnPid=$!
 window=$(timeout "$timeoutSeconds" xdotool search --sync --name '^VIRN' 2>/dev/null | head -1)
 [ -n "$window" ] || fail "no window named VIRN"
@@ -90,10 +91,12 @@ waitFor "Delete to continue the run" moving
 kill "$xvfbPid"
 wait "$xvfbPid" 2>/dev/null
 xvfbPid=""
-ended() { [ -s "$work/status" ]; }
+ended() { ! kill -0 "$virnPid" 2>/dev/null; }
 waitFor "the program to end" ended
+wait "$virnPid"
+status=$?
 virnPid=""
-[ "$(cat "$work/status")" = 1 ] || fail "exit status $(cat "$work/status"), not 1"
+[ "$status" = 1 ] || fail "exit status $status, not 1"
 rescue=$(ls virn-rescue-*.vrn 2>/dev/null | head -1)
 [ -n "$rescue" ] || fail "no rescue file"
 grep -q "saved in $rescue" "$work/virn.log" || fail "standard error does not name $rescue"
