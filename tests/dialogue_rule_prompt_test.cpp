@@ -186,6 +186,17 @@ TEST(RulePrompt, FullLogStillStartsARun) {
     EXPECT_EQ(s.state.historyLog.antStart(maxHistoryEntries, 1).x, 10);
 }
 
+// Keys a line has no use for are not typed into it: Tab, Ctrl with a letter, function keys and
+// the other extended keys.
+TEST(RulePrompt, KeysWithoutTextAreNotTypedIntoTheAnswer) {
+    Session s;
+    s.platform.key('L').key('\t').key(char(1)).key(Key::extendedKey(';')).key(Key::extendedKey('S'));
+    s.platform.key(char(26)).key('R').key(keyEnter);
+    s.platform.type("").type("");
+    EXPECT_EQ(runSection(s.ctx, Section::rulePrompt), Section::runLoop);
+    EXPECT_EQ(s.state.ruleSetText, "LR");
+}
+
 // A signal while the prompt waits with its cursor shown: the error screen follows with no cursor
 // left behind in the prompt's row.
 TEST(RulePrompt, ASignalDuringThePromptLeavesNoCursor) {
