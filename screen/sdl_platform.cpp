@@ -2,8 +2,8 @@
 // SDL's keys turned into the program's own key values, pauses and step delays that keep the
 // window responsive. The only file of the program that includes SDL.
 //
-// Sections: timing helpers; the platform class (modes, presentation, events, waits); the factory;
-// the test hooks.
+// Sections: timing helpers and the display-loss note; the platform class (modes, presentation,
+// events and the key tables, waits); the factory; the test hooks.
 #include "screen/sdl_platform.h"
 
 #include <SDL.h>
