@@ -90,7 +90,6 @@ long double antStepsAsked(const virn::ProgramState& s) {
     return steps;
 }
 
-// Into a fixed buffer: it is written from inside the replay, which allocates nothing.
 void durationText(double seconds, char (&text)[64]) {
     if (seconds < 3600) std::snprintf(text, sizeof text, "%.0f minutes", seconds / 60);
     else if (seconds < 86400 * 2) std::snprintf(text, sizeof text, "%.1f hours", seconds / 3600);
@@ -98,29 +97,52 @@ void durationText(double seconds, char (&text)[64]) {
     else std::snprintf(text, sizeof text, "%.3g years", seconds / (86400 * 365.25));
 }
 
-void announceWork(const std::string& input, const virn::ProgramState& s) {
-    std::fprintf(stderr, "virn-render: %s asks for %.0Lf ant-steps\n", input.c_str(), antStepsAsked(s));
+// How long the whole replay will take here: a copy of the work is replayed for a quarter of a
+// second and timed. 0 when the copy was done sooner (or Ctrl+C came).
+struct Probe {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double seconds = 0;
+
+    static void report(void* context, std::int64_t done, std::int64_t total) {
+        auto* probe = static_cast<Probe*>(context);
+        if (interrupted) throw Interrupted{};
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - probe->start).count();
+        if (elapsed < 0.25 || done <= 0) return;
+        probe->seconds = double(total) * elapsed / double(done);
+        throw Interrupted{};
+    }
+};
+
+double measuredSeconds(const virn::ProgramState& state, const virn::Screen& screen) {
+    auto copy = std::make_unique<virn::ProgramState>(state);
+    virn::Screen scratch = screen;
+    virn::HeadlessPlatform platform(scratch);
+    Probe probe;
+    virn::ReplayProgress progress{&Probe::report, &probe};
+    try {
+        virn::replayWholeHistory(*copy, scratch, platform, &progress);
+    } catch (const Interrupted&) {
+    }
+    return probe.seconds;
 }
 
-// The replay's progress: the bar on a terminal, Ctrl+C, and once the speed has been measured for
-// a second, the time the rest will take when that is more than a minute.
+void announceWork(const std::string& input, const virn::ProgramState& state, const virn::Screen& screen) {
+    std::fprintf(stderr, "virn-render: %s asks for %.0Lf ant-steps\n", input.c_str(), antStepsAsked(state));
+    const double seconds = measuredSeconds(state, screen);
+    if (seconds <= 60) return;
+    char text[64];
+    durationText(seconds, text);
+    std::fprintf(stderr, "virn-render: about %s at the speed measured\n", text);
+}
+
+// The replay's progress: the bar on a terminal, and Ctrl+C.
 struct Watch {
     ProgressBar* bar = nullptr;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    bool estimated = false;
 
     static void report(void* context, std::int64_t done, std::int64_t total) {
         auto* watch = static_cast<Watch*>(context);
         if (interrupted) throw Interrupted{};
         if (watch->bar) ProgressBar::report(watch->bar, done, total);
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch->start).count();
-        if (watch->estimated || elapsed < 1.0 || done <= 0) return;
-        watch->estimated = true;
-        const double rest = double(total - done) * elapsed / double(done);
-        if (rest <= 60) return;
-        char text[64];
-        durationText(rest, text);
-        std::fprintf(stderr, "%svirn-render: about %s at the speed measured\n", watch->bar ? "\n" : "", text);
     }
 };
 
@@ -130,7 +152,6 @@ bool replayWatched(virn::ProgramState& state, virn::Screen& screen, virn::Platfo
     Watch watch;
     watch.bar = terminal ? &bar : nullptr;
     virn::ReplayProgress progress{&Watch::report, &watch};
-    std::signal(SIGINT, noteInterrupt);
     try {
         virn::replayWholeHistory(state, screen, platform, &progress);
     } catch (const Interrupted&) {
@@ -191,7 +212,8 @@ int main(int argc, char** argv) {
 
     // As after a load in the program: the replay runs with no delay.
     state->fastReplay = 1;
-    announceWork(args.input, *state);
+    std::signal(SIGINT, noteInterrupt);
+    announceWork(args.input, *state, screen);
     if (!replayWatched(*state, screen, platform, isatty(STDERR_FILENO) == 1)) {
         std::fprintf(stderr, "virn-render: interrupted; no picture was written\n");
         return 130;
