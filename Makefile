@@ -2,7 +2,7 @@
 # (with sudo when not root) and skips that when they are all present.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-BUILD_DEPS = g++ cmake make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev console-setup-linux libgif-dev libcli11-dev
+BUILD_DEPS = g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev console-setup-linux libgif-dev libcli11-dev
 TEST_DEPS = xvfb xdotool imagemagick
 FUZZ_DEPS = clang libclang-rt-14-dev
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
 namespace virn {
 
@@ -158,24 +160,35 @@ long passesOf(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall
 
 }  // namespace
 
+namespace {
+
+// An edited file may put an ant, or an arena edge, anywhere in int's range: the step is worked out
+// in 64 bits and the result brought back into int's range.
+int clampedToInt(std::int64_t v) {
+    return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
 // Reads outside the screen count as empty, writes there are dropped, and only the axis the ant
 // moves along wraps, exactly as the step table says.
 int strayStep(Ant& ant, const char* rule, int states, int shift, const Arena& a, Screen& screen) {
-    int x = ant.x, y = ant.y;
-    int c = unshiftedState(screen.pixel(x, y), shift);
+    std::int64_t x = ant.x, y = ant.y;
+    int c = unshiftedState(screen.pixel(ant.x, ant.y), shift);
     if (c >= states) c = 0;
     const char letter = states > 0 ? rule[c] : 'F';
     if (++c >= states) c = 0;
-    screen.setPixel(x, y, shiftedColour(c, shift));
+    screen.setPixel(ant.x, ant.y, shiftedColour(c, shift));
     const int h = (ant.heading + turnOf(letter)) & 3;
+    const std::int64_t left = a.left, right = a.right, top = a.top, bottom = a.bottom;
     int wallHit = 0;
     switch (h) {
-        case 0: if (--y < a.top + 1) y = a.bottom - 1, wallHit = 1; break;
-        case 1: if (++x > a.right - 1) x = a.left + 1, wallHit = 1; break;
-        case 2: if (++y > a.bottom - 1) y = a.top + 1, wallHit = 1; break;
-        default: if (--x < a.left + 1) x = a.right - 1, wallHit = 1; break;
+        case 0: if (--y < top + 1) y = bottom - 1, wallHit = 1; break;
+        case 1: if (++x > right - 1) x = left + 1, wallHit = 1; break;
+        case 2: if (++y > bottom - 1) y = top + 1, wallHit = 1; break;
+        default: if (--x < left + 1) x = right - 1, wallHit = 1; break;
     }
-    ant = Ant{x, y, h};
+    ant = Ant{clampedToInt(x), clampedToInt(y), h};
     return wallHit;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/resets.h"
+#include "dialogue/rescue.h"
 #include "dialogue/sections.h"
 #include "core/screen_setup.h"
 
@@ -73,6 +74,7 @@ Section guarded(Context& ctx, Work work) {
     try {
         return work();
     } catch (const Failure& failure) {
+        if (failure.code == failDisplayLost) throw;  // no screen is left to show it on
         ctx.failure = failure;
     } catch (const std::bad_alloc&) {
         ctx.failure = Failure{failOutOfMemory, locOutOfMemory};
@@ -93,6 +95,25 @@ void runDialogue(Context& ctx, Section first) {
     ctx.platform.closeDisplay();
 }
 
+namespace {
+
+// The window is gone: what the user ran is kept in a rescue file, and standard error says where.
+void rescueAfterDisplayLoss(Context& ctx) {
+    std::string where, error;
+    const bool saved = saveRescueHistory(ctx.state, where, error);
+    ctx.platform.closeDisplay();
+    if (saved) {
+        std::fprintf(stderr, "virn: the display went away; the history was saved in %s\n", where.c_str());
+    } else if (!where.empty()) {
+        std::fprintf(stderr, "virn: the display went away; the history could not be saved in %s: %s\n",
+                     where.c_str(), error.c_str());
+    } else {
+        std::fprintf(stderr, "virn: the display went away; the history held no run to save\n");
+    }
+}
+
+}  // namespace
+
 int runProgram(Context& ctx, const std::string& startFile) {
     // Until the first intro is shown a failure has no error screen to go to: report and end.
     try {
@@ -109,9 +130,15 @@ int runProgram(Context& ctx, const std::string& startFile) {
         ctx.platform.closeDisplay();
         return 1;
     }
-    Section first = Section::intro;
-    if (!startFile.empty()) first = guarded(ctx, [&] { return historyStartSection(ctx, startFile); });
-    runDialogue(ctx, first);
+    try {
+        Section first = Section::intro;
+        if (!startFile.empty()) first = guarded(ctx, [&] { return historyStartSection(ctx, startFile); });
+        runDialogue(ctx, first);
+    } catch (const Failure& failure) {
+        if (failure.code != failDisplayLost) throw;
+        rescueAfterDisplayLoss(ctx);
+        return 1;
+    }
     return 0;
 }
 

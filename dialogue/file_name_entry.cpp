@@ -35,7 +35,7 @@ std::string failureMessage(FileDialogue dialogue, const std::string& name) {
 std::string askFileName(Platform& platform, FileDialogue dialogue) {
     clearMessageArea(platform.screen());
     DialogueTexts texts = textsOf(dialogue);
-    return completeFileName(linePrompt(platform, texts.prompt), texts.extension);
+    return completeFileName(namePrompt(platform, texts.prompt), texts.extension);
 }
 
 void reportFailure(Platform& platform, FileDialogue dialogue, const std::string& name) {
@@ -70,9 +70,11 @@ bool saveWithDialogue(Platform& platform, FileDialogue dialogue, const std::func
     for (;;) {
         std::string name = askFileName(platform, dialogue);
         if (name.empty()) return false;
-        if (fileExists(name) && !mayOverwrite(platform, name)) continue;
+        // The name as typed is shown; the file system gets it in UTF-8.
+        const std::string path = utf8FromLatin1(name);
+        if (fileExists(path) && !mayOverwrite(platform, name)) continue;
         SaveFile file;
-        if (!file.open(name)) {
+        if (!file.open(path)) {
             reportFailure(platform, dialogue, name);
             continue;
         }
@@ -90,7 +92,7 @@ bool loadWithDialogue(Platform& platform, FileDialogue dialogue, std::string& by
     for (;;) {
         std::string name = askFileName(platform, dialogue);
         if (name.empty()) return false;
-        if (readWholeFile(name, bytes)) {
+        if (readWholeFile(utf8FromLatin1(name), bytes)) {
             if (loadedName) *loadedName = name;
             return true;
         }

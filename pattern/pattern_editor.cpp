@@ -105,6 +105,10 @@ bool moveOf(Key k, int& mx, int& my) {
             case 'M': mx = 1; return true;
             case 'H': my = -1; return true;
             case 'P': my = 1; return true;
+            case 'G': mx = -1, my = -1; return true;  // the keypad's 7, 1, 9 and 3 with Num Lock off
+            case 'O': mx = -1, my = 1; return true;
+            case 'I': mx = 1, my = -1; return true;
+            case 'Q': mx = 1, my = 1; return true;
             default: return false;
         }
     }

@@ -20,6 +20,7 @@ inline constexpr int failSegmentation = 12;
 inline constexpr int failTerminate = 13;
 inline constexpr int failAbort = 14;
 inline constexpr int failQuit = 15;
+inline constexpr int failDisplayLost = 16;  // the window's display went away: nothing can be shown
 
 // Location numbers, one per fallible operation. Add new ones at the end; never renumber.
 enum Location : int {
@@ -31,6 +32,7 @@ enum Location : int {
     locPatternSaveClose = 201,     // closing (committing) a saved pattern file
     locOutOfMemory = 300,          // an allocation failed during the dialogue
     locUnexpected = 301,           // any other unexpected exception
+    locDisplayLost = 302,          // the connection to the display ended
 };
 
 }  // namespace virn

@@ -47,7 +47,33 @@ void showTextCursor(Screen& screen, bool visible, std::uint8_t saved[16]) {
     screen.touch();
 }
 
-std::string readTypedLine(Platform& platform, std::string_view prompt) {
+// Waits for a key with the cursor shown. The cursor goes again however the wait ends, a signal
+// raised by the poll included, so that the error screen drawn next keeps no trace of it.
+Key waitShowingCursor(Platform& platform, std::uint8_t saved[16]) {
+    Screen& screen = platform.screen();
+    showTextCursor(screen, true, saved);
+    try {
+        Key k = platform.pollKey();
+        while (k.none()) {
+            platform.pause(1.0);
+            k = platform.pollKey();
+        }
+        showTextCursor(screen, false, saved);
+        return k;
+    } catch (...) {
+        showTextCursor(screen, false, saved);
+        throw;
+    }
+}
+
+// Printable ASCII; with `wide`, also the letters beyond ASCII that the font draws (codes 160 to
+// 255, which are Latin-1).
+bool typeable(unsigned char c, bool wide) {
+    if (c >= 32 && c <= 126) return true;
+    return wide && fontDraws(c);
+}
+
+std::string readTypedLine(Platform& platform, std::string_view prompt, bool wide) {
     Screen& screen = platform.screen();
     screen.print(prompt);
     std::string line;
@@ -57,13 +83,7 @@ std::string readTypedLine(Platform& platform, std::string_view prompt) {
     const std::size_t room = std::size_t(std::max(screen.textColumns() - startColumn, 0));
     std::uint8_t saved[16];
     for (;;) {
-        showTextCursor(screen, true, saved);
-        Key k = platform.pollKey();
-        while (k.none()) {
-            platform.pause(1.0);
-            k = platform.pollKey();
-        }
-        showTextCursor(screen, false, saved);
+        const Key k = waitShowingCursor(platform, saved);
         if (k.isExtended()) continue;  // arrows and the close request are not part of a line
         if (k.ch == keyEnter || k.ch == '\n') break;
         if (k.ch == keyBackspace || k.ch == 127) {
@@ -76,7 +96,7 @@ std::string readTypedLine(Platform& platform, std::string_view prompt) {
             continue;
         }
         unsigned char c = static_cast<unsigned char>(k.ch);
-        if (c < 32 || c > 126 || line.size() >= room) continue;
+        if (!typeable(c, wide) || line.size() >= room) continue;
         line.push_back(k.ch);
         screen.print(std::string_view(&k.ch, 1));
     }
@@ -88,11 +108,18 @@ std::string readTypedLine(Platform& platform, std::string_view prompt) {
 }  // namespace
 
 std::string rawLinePrompt(Platform& platform, std::string_view prompt) {
-    return readTypedLine(platform, prompt);
+    return readTypedLine(platform, prompt, false);
 }
 
 std::string linePrompt(Platform& platform, std::string_view prompt) {
-    std::string line = readTypedLine(platform, prompt);
+    return firstField(readTypedLine(platform, prompt, false));
+}
+
+std::string namePrompt(Platform& platform, std::string_view prompt) {
+    return firstField(readTypedLine(platform, prompt, true));
+}
+
+std::string firstField(std::string line) {
     std::size_t comma = line.find(',');
     if (comma != std::string::npos) line.resize(comma);
     std::size_t first = line.find_first_not_of(' ');

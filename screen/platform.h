@@ -96,5 +96,10 @@ Key waitForKey(Platform& platform);
 // field with leading blanks removed; the raw one yields the whole line.
 std::string linePrompt(Platform& platform, std::string_view prompt);
 std::string rawLinePrompt(Platform& platform, std::string_view prompt);
+// The line prompt for names: it also takes the letters beyond ASCII that the font draws, as their
+// Latin-1 codes (see utf8FromLatin1).
+std::string namePrompt(Platform& platform, std::string_view prompt);
+// The first comma-separated field of a typed line, leading blanks removed.
+std::string firstField(std::string line);
 
 }  // namespace virn

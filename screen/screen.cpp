@@ -17,6 +17,29 @@ const std::uint8_t glyphTable[256][16] = {
 
 const std::uint8_t* glyph(unsigned char ch) { return glyphTable[ch]; }
 
+bool fontDraws(unsigned char ch) {
+    if (ch >= 32 && ch <= 126) return true;
+    if (ch < 160) return false;
+    const std::uint8_t* rows = glyphTable[ch];
+    for (int r = 0; r < 16; ++r)
+        if (rows[r] != 0) return true;
+    return false;
+}
+
+std::string utf8FromLatin1(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x80) {
+            out.push_back(c);
+        } else {
+            out.push_back(char(0xC0 | (code >> 6)));
+            out.push_back(char(0x80 | (code & 0x3F)));
+        }
+    }
+    return out;
+}
+
 const std::uint32_t vgaPalette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,

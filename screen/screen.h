@@ -84,6 +84,11 @@ std::string numberText(double value);
 
 // The 8 x 16 glyph of a character code, 16 rows with the leftmost pixel in the top bit.
 const std::uint8_t* glyph(unsigned char ch);
+// True when the font draws something for the code (codes 160 to 255 are Latin-1's letters and
+// signs; the font may lack some).
+bool fontDraws(unsigned char ch);
+// Text of codes 0 to 255 (Latin-1, as typed names hold them) in UTF-8, the file system's encoding.
+std::string utf8FromLatin1(std::string_view text);
 
 // The standard 16-colour VGA palette as 0xRRGGBB.
 extern const std::uint32_t vgaPalette[16];

@@ -2,8 +2,8 @@
 // SDL's keys turned into the program's own key values, pauses and step delays that keep the
 // window responsive. The only file of the program that includes SDL.
 //
-// Sections: timing helpers; the platform class (modes, presentation and the view, events and the
-// mouse, waits); the factory; the test hooks.
+// Sections: timing helpers and the display-loss note; the platform class (modes, presentation and
+// the view, events with the key tables and the mouse, waits); the factory; the test hooks.
 #include "screen/sdl_platform.h"
 
 #include <SDL.h>
@@ -18,8 +18,16 @@
 #include <ctime>
 #include <vector>
 
+#include "screen/failure.h"
+#include "screen/files.h"
 #include "screen/png_writer.h"
 #include "screen/view.h"
+
+#if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/Xlib.h>)
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#define VIRN_WATCH_X11 1
+#endif
 
 namespace virn {
 
@@ -56,6 +64,23 @@ std::uint64_t mix64(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
+// Set when the connection to the display has broken (the X server ended, a forwarded connection
+// dropped). Xlib would end the program on the spot; the window instead reports the loss at the
+// next key poll, so that the dialogue can keep the user's work.
+bool displayLost = false;
+
+#ifdef VIRN_WATCH_X11
+void noteDisplayGone(Display*, void*) { displayLost = true; }
+
+// SDL keeps more than one connection to the X server; whichever notices the loss first is told
+// here to note it rather than end the process.
+int displayConnectionBroken(Display* display) {
+    displayLost = true;
+    XSetIOErrorExitHandler(display, noteDisplayGone, nullptr);
+    return 0;
+}
+#endif
+
 class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(Screen& screen);
@@ -87,6 +112,7 @@ private:
     void pumpEvents();
     void handleEvent(const SDL_Event& event);
     void handleKeyDown(const SDL_KeyboardEvent& key);
+    void pushTypedText(const char* utf8);
     void push(Key key);
     void render();
     void toggleFullscreen();
@@ -100,6 +126,7 @@ private:
     void handleMouseButton(const SDL_MouseButtonEvent& button);
     void pointerMoved(int x, int y);
     void updateTitle();
+    void watchDisplay();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -157,6 +184,7 @@ bool SdlPlatform::setMode(int width, int height) {
             return false;
         }
         SDL_StartTextInput();
+        watchDisplay();
     }
     // The new texture first: when it cannot be made, the window and the Screen stay as they were.
     SDL_Texture* texture =
@@ -194,6 +222,18 @@ void SdlPlatform::updateScaling() {
     dirty_ = true;
 }
 
+// Xlib's reaction to a broken connection, which is to end the process, becomes a note instead.
+void SdlPlatform::watchDisplay() {
+#ifdef VIRN_WATCH_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XSetIOErrorHandler(displayConnectionBroken);
+        XSetIOErrorExitHandler(info.info.x11.display, noteDisplayGone, nullptr);
+    }
+#endif
+}
+
 void SdlPlatform::destroyWindow() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -205,6 +245,12 @@ void SdlPlatform::destroyWindow() {
 
 void SdlPlatform::closeDisplay() {
     if (!sdlActive_) return;
+    if (displayLost) {
+        // Nothing of the window can be reached any more; the process is about to end.
+        sdlActive_ = false;
+        count_ = 0;
+        return;
+    }
     if (window_) SDL_StopTextInput();
     destroyWindow();
     SDL_Quit();
@@ -217,7 +263,7 @@ void SdlPlatform::closeDisplay() {
 // Presents only what is new: the rows that differ from the picture last presented are converted
 // and sent to the texture, nothing at all when none does.
 void SdlPlatform::render() {
-    if (!texture_) return;
+    if (!texture_ || displayLost) return;
     const Screen& s = screen();
     const int width = s.width(), height = s.height();
     const std::size_t size = std::size_t(width) * std::size_t(height);
@@ -330,6 +376,7 @@ void SdlPlatform::updateTitle() {
 // ---- keyboard -------------------------------------------------------------------------------
 
 Key SdlPlatform::readKey() {
+    if (displayLost) throw Failure{failDisplayLost, locDisplayLost};
     if (--countdown_ <= 0) checkClock();
     if (count_ == 0) return Key{};
     Key key = queue_[head_];
@@ -362,8 +409,24 @@ void SdlPlatform::push(Key key) {
     ++count_;
 }
 
+// Each character of the text becomes one key: ASCII as it is, and a letter beyond it as its
+// Latin-1 code when the font draws it. Others cannot be shown or typed, so they are refused here
+// whole rather than reaching a name as some of their bytes.
+void SdlPlatform::pushTypedText(const char* utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p != 0) {
+        const int extra = *p >= 0xF0 ? 3 : *p >= 0xE0 ? 2 : *p >= 0xC0 ? 1 : 0;
+        std::uint32_t code = extra == 0 ? *p : *p & (0x3F >> extra);
+        ++p;
+        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) code = (code << 6) | (*p & 0x3F);
+        if (code >= 32 && code <= 126) push(Key::character(char(code)));
+        else if (code >= 160 && code <= 255 && fontDraws(static_cast<unsigned char>(code)))
+            push(Key::character(char(code)));
+    }
+}
+
 void SdlPlatform::pumpEvents() {
-    if (!sdlActive_) return;
+    if (!sdlActive_ || displayLost) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event);
 }
@@ -385,11 +448,8 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
             break;
         case SDL_TEXTINPUT:
             // Typed characters come only from here, so keyboard layouts work and nothing arrives
-            // twice; bytes outside printable ASCII (parts of other characters) are dropped.
-            for (const char* p = event.text.text; *p != 0; ++p) {
-                unsigned char c = static_cast<unsigned char>(*p);
-                if (c >= 32 && c <= 126) push(Key::character(char(c)));
-            }
+            // twice.
+            pushTypedText(event.text.text);
             break;
         case SDL_KEYDOWN:
             handleKeyDown(event.key);
@@ -417,8 +477,50 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
     }
 }
 
-// The keys that give no text. Window keys (full screen, the picture) are used up here and never
-// reach the dialogue; arrows and Backspace keep their auto-repeat, the others do not repeat.
+// The keys that give no text become extended keys by their console scan codes; the cursor keys
+// keep their auto-repeat, the others do not repeat.
+struct ScanKey {
+    SDL_Keycode sym;
+    char scan;
+    bool repeats;
+};
+
+constexpr ScanKey scanKeys[] = {
+    {SDLK_F1, ';', false}, {SDLK_F2, '<', false}, {SDLK_F3, '=', false}, {SDLK_F4, '>', false},
+    {SDLK_F5, '?', false}, {SDLK_F6, '@', false}, {SDLK_F7, 'A', false}, {SDLK_F8, 'B', false},
+    {SDLK_F9, 'C', false}, {SDLK_F10, 'D', false}, {SDLK_HOME, 'G', true}, {SDLK_UP, 'H', true},
+    {SDLK_PAGEUP, 'I', true}, {SDLK_LEFT, 'K', true}, {SDLK_RIGHT, 'M', true}, {SDLK_END, 'O', true},
+    {SDLK_DOWN, 'P', true}, {SDLK_PAGEDOWN, 'Q', true}, {SDLK_INSERT, 'R', false}, {SDLK_DELETE, 'S', false},
+};
+
+// With Num Lock on the keypad types digits (as text); with it off it is a second set of cursor keys.
+constexpr ScanKey keypadKeys[] = {
+    {SDLK_KP_7, 'G', true}, {SDLK_KP_8, 'H', true}, {SDLK_KP_9, 'I', true}, {SDLK_KP_4, 'K', true},
+    {SDLK_KP_6, 'M', true}, {SDLK_KP_1, 'O', true}, {SDLK_KP_2, 'P', true}, {SDLK_KP_3, 'Q', true},
+    {SDLK_KP_0, 'R', false}, {SDLK_KP_PERIOD, 'S', false},
+};
+
+// The key's extended key, or no key.
+Key scanKeyOf(const SDL_Keysym& keysym, bool repeat) {
+    const bool numLock = (keysym.mod & KMOD_NUM) != 0;
+    for (const ScanKey& k : scanKeys)
+        if (k.sym == keysym.sym) return repeat && !k.repeats ? Key{} : Key::extendedKey(k.scan);
+    for (const ScanKey& k : keypadKeys)
+        if (!numLock && k.sym == keysym.sym) return repeat && !k.repeats ? Key{} : Key::extendedKey(k.scan);
+    return Key{};
+}
+
+// Tab and Ctrl with a letter give no text event: they become their control characters here.
+Key controlKeyOf(const SDL_Keysym& keysym, bool repeat) {
+    if (repeat) return Key{};
+    if (keysym.sym == SDLK_TAB) return Key::character('\t');
+    if ((keysym.mod & KMOD_CTRL) != 0 && keysym.sym >= SDLK_a && keysym.sym <= SDLK_z)
+        return Key::character(char(keysym.sym - SDLK_a + 1));
+    return Key{};
+}
+
+// The keys that give no text. Window keys (full screen, the picture, the close request) are
+// used up here; every other key reaches the dialogue.
 void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& key) {
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     const bool repeat = key.repeat != 0;
@@ -430,26 +532,28 @@ void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& key) {
             } else if (!repeat) {
                 push(Key::character(keyEnter));
             }
-            break;
+            return;
         case SDLK_F11:
             if (!repeat) toggleFullscreen();
-            break;
+            return;
         case SDLK_F12:
             if (!repeat) saveScreenshot();
-            break;
+            return;
         case SDLK_F4:
-            if (alt && !repeat) push(Key::closeRequest());
+            if (alt) {
+                if (!repeat) push(Key::closeRequest());
+                return;
+            }
             break;
-        case SDLK_BACKSPACE: push(Key::character(keyBackspace)); break;
+        case SDLK_BACKSPACE: push(Key::character(keyBackspace)); return;
         case SDLK_ESCAPE:
             if (!repeat) push(Key::character(keyEscape));
-            break;
-        case SDLK_UP: push(Key::extendedKey('H')); break;
-        case SDLK_DOWN: push(Key::extendedKey('P')); break;
-        case SDLK_LEFT: push(Key::extendedKey('K')); break;
-        case SDLK_RIGHT: push(Key::extendedKey('M')); break;
+            return;
         default: break;
     }
+    Key k = scanKeyOf(key.keysym, repeat);
+    if (k.none()) k = controlKeyOf(key.keysym, repeat);
+    if (!k.none()) push(k);
 }
 
 // A double click or the middle button shows the whole picture again; the left button drags.
@@ -479,7 +583,7 @@ bool SdlPlatform::keyWaiting() {
     const Nanos now = steadyNow();
     if (now >= deadline_) frame(now);
     else pumpEvents();
-    return count_ > 0;
+    return count_ > 0 || displayLost;  // the next poll reports the loss
 }
 
 // ---- window keys ----------------------------------------------------------------------------
@@ -518,31 +622,24 @@ void SdlPlatform::showProgress(double share) {
 // The whole screen as an indexed picture in the current folder, named after the date and time.
 // The name is taken by creating the file exclusively, so an existing file is never replaced.
 void SdlPlatform::saveScreenshot() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char stamp[40];
-    std::strftime(stamp, sizeof stamp, "virn-%Y%m%d-%H%M%S", &local);
-    for (int n = 1; n < 1000; ++n) {
-        std::string name = std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            showTitle("VIRN - picture not saved: " + name + ": " + std::strerror(errno));
-            return;
-        }
-        ::close(fd);
-        std::string error;
-        const std::vector<PngText> texts = hooks_.pictureTexts ? hooks_.pictureTexts() : std::vector<PngText>{};
-        if (writeIndexedPng(screen(), name, error, texts)) {
-            showTitle("VIRN - saved " + name);
-        } else {
-            ::unlink(name.c_str());
-            showTitle("VIRN - picture not saved: " + error);
-        }
+    std::string name;
+    const int failure = createDatedFile("virn-%Y%m%d-%H%M%S", ".png", name);
+    if (failure == EEXIST) {
+        showTitle("VIRN - picture not saved: too many pictures this second");
         return;
     }
-    showTitle("VIRN - picture not saved: too many pictures this second");
+    if (failure != 0) {
+        showTitle("VIRN - picture not saved: " + name + ": " + std::strerror(failure));
+        return;
+    }
+    std::string error;
+    const std::vector<PngText> texts = hooks_.pictureTexts ? hooks_.pictureTexts() : std::vector<PngText>{};
+    if (writeIndexedPng(screen(), name, error, texts)) {
+        showTitle("VIRN - saved " + name);
+    } else {
+        ::unlink(name.c_str());
+        showTitle("VIRN - picture not saved: " + error);
+    }
 }
 
 // ---- waits ----------------------------------------------------------------------------------
@@ -552,7 +649,7 @@ void SdlPlatform::pause(double seconds) {
     const Nanos end = steadyNow() + Nanos(std::max(seconds, 0.0) * double(nanosPerSecond));
     for (;;) {
         Nanos now = steadyNow();
-        if (count_ > 0 || pendingSignal != 0 || !sdlActive_) break;
+        if (count_ > 0 || pendingSignal != 0 || !sdlActive_ || displayLost) break;
         if (now >= end) {
             pumpEvents();  // a pause of 0 still takes in what is waiting
             break;
@@ -577,7 +674,8 @@ bool SdlPlatform::stepDelay(std::int32_t units) {
     const Nanos end = now + Nanos(double(units) * delayUnitNanos);
     for (;;) {
         if (now >= deadline_) frame(now);
-        if (count_ > 0 || pendingSignal != 0 || !sdlActive_) return true;  // a signal is raised at the next poll
+        // A signal or the loss of the display is raised at the next poll.
+        if (count_ > 0 || pendingSignal != 0 || displayLost || !sdlActive_) return true;
         if (now >= end) return false;
         const Nanos remaining = end - now;
         if (remaining > sleepThresholdNanos) {
@@ -599,20 +697,25 @@ std::uint64_t SdlPlatform::timeOfDaySeed() {
 SdlPlatform* asSdl(Platform& platform) { return dynamic_cast<SdlPlatform*>(&platform); }
 
 SDL_Keycode keycodeOf(sdltest::KeyName key) {
-    switch (key) {
-        case sdltest::KeyName::backspace: return SDLK_BACKSPACE;
-        case sdltest::KeyName::enter: return SDLK_RETURN;
-        case sdltest::KeyName::keypadEnter: return SDLK_KP_ENTER;
-        case sdltest::KeyName::escape: return SDLK_ESCAPE;
-        case sdltest::KeyName::up: return SDLK_UP;
-        case sdltest::KeyName::down: return SDLK_DOWN;
-        case sdltest::KeyName::left: return SDLK_LEFT;
-        case sdltest::KeyName::right: return SDLK_RIGHT;
-        case sdltest::KeyName::f4: return SDLK_F4;
-        case sdltest::KeyName::f11: return SDLK_F11;
-        case sdltest::KeyName::f12: return SDLK_F12;
-        case sdltest::KeyName::letterA: return SDLK_a;
-    }
+    using sdltest::KeyName;
+    struct Name {
+        KeyName name;
+        SDL_Keycode sym;
+    };
+    static constexpr Name names[] = {
+        {KeyName::backspace, SDLK_BACKSPACE}, {KeyName::enter, SDLK_RETURN}, {KeyName::keypadEnter, SDLK_KP_ENTER},
+        {KeyName::escape, SDLK_ESCAPE}, {KeyName::up, SDLK_UP}, {KeyName::down, SDLK_DOWN},
+        {KeyName::left, SDLK_LEFT}, {KeyName::right, SDLK_RIGHT}, {KeyName::f4, SDLK_F4},
+        {KeyName::f11, SDLK_F11}, {KeyName::f12, SDLK_F12}, {KeyName::letterA, SDLK_a},
+        {KeyName::tab, SDLK_TAB}, {KeyName::f1, SDLK_F1}, {KeyName::f10, SDLK_F10}, {KeyName::home, SDLK_HOME},
+        {KeyName::end, SDLK_END}, {KeyName::pageUp, SDLK_PAGEUP}, {KeyName::pageDown, SDLK_PAGEDOWN},
+        {KeyName::insert, SDLK_INSERT}, {KeyName::del, SDLK_DELETE}, {KeyName::letterZ, SDLK_z},
+        {KeyName::keypad7, SDLK_KP_7}, {KeyName::keypad8, SDLK_KP_8}, {KeyName::keypad9, SDLK_KP_9},
+        {KeyName::keypad1, SDLK_KP_1}, {KeyName::keypad3, SDLK_KP_3}, {KeyName::keypad0, SDLK_KP_0},
+        {KeyName::keypadPeriod, SDLK_KP_PERIOD},
+    };
+    for (const Name& n : names)
+        if (n.name == key) return n.sym;
     return SDLK_UNKNOWN;
 }
 
@@ -665,15 +768,23 @@ bool pushTextLater(char ch, int milliseconds) {
     return SDL_AddTimer(Uint32(std::max(milliseconds, 1)), fire, nullptr) != 0;
 }
 
-bool pushKeyDown(KeyName key, bool alt, bool repeat) {
+namespace {
+bool pushKeyEvent(KeyName key, Uint16 mod, bool repeat) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     event.key.state = SDL_PRESSED;
     event.key.repeat = repeat ? 1 : 0;
     event.key.keysym.sym = keycodeOf(key);
     event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
-    event.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+    event.key.keysym.mod = mod;
     return SDL_PushEvent(&event) == 1;
+}
+}  // namespace
+
+bool pushKeyDown(KeyName key, bool alt, bool repeat) { return pushKeyEvent(key, alt ? KMOD_LALT : KMOD_NONE, repeat); }
+
+bool pushKeyDownWith(KeyName key, bool ctrl, bool numLock, bool repeat) {
+    return pushKeyEvent(key, Uint16((ctrl ? KMOD_LCTRL : 0) | (numLock ? KMOD_NUM : 0)), repeat);
 }
 
 bool pushQuit() {

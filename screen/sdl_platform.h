@@ -32,13 +32,19 @@ void setWindowHooks(Platform& platform, WindowHooks hooks);
 // `platform` is not an SDL window.
 namespace sdltest {
 
-enum class KeyName { backspace, enter, keypadEnter, escape, up, down, left, right, f4, f11, f12, letterA };
+enum class KeyName {
+    backspace, enter, keypadEnter, escape, up, down, left, right, f4, f11, f12, letterA,
+    tab, f1, f10, home, end, pageUp, pageDown, insert, del, letterZ,
+    keypad7, keypad8, keypad9, keypad1, keypad3, keypad0, keypadPeriod,
+};
 
 bool pushText(const char* utf8);
 // Puts a typed character into SDL's queue `milliseconds` from now, from SDL's timer thread, as a
 // key pressed while the program is busy would arrive.
 bool pushTextLater(char ch, int milliseconds);
 bool pushKeyDown(KeyName key, bool alt = false, bool repeat = false);
+// A key pressed with Ctrl held, or with Num Lock on.
+bool pushKeyDownWith(KeyName key, bool ctrl, bool numLock, bool repeat = false);
 bool pushQuit();
 enum class MouseButton { left, middle };
 // Mouse events over the window, at screen coordinates.

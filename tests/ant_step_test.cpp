@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +151,33 @@ TEST_F(AntStepFixture, AntOutsideTheScreenStepsWithoutTouchingMemory) {
     const Arena& a = s.state.arena;
     EXPECT_GT(ant(2).y, a.top);
     EXPECT_LT(ant(2).y, a.bottom);
+}
+
+TEST_F(AntStepFixture, AntsAtTheEdgesOfIntStepWithoutOverflow) {
+    constexpr int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    const Arena& a = s.state.arena;
+    // "RL" on an empty cell turns right: each heading below becomes the one after it.
+    struct Case {
+        int x, y;
+        Heading heading;
+        int x2, y2;
+    } cases[] = {
+        {most, 300, 0, a.left + 1, 300},     // moving right past int's end wraps into the arena
+        {least, 300, 2, a.right - 1, 300},   // moving left past int's start
+        {400, most, 1, 400, a.top + 1},      // moving down
+        {400, least, 3, 400, a.bottom - 1},  // moving up
+        {most, least, 3, most, a.bottom - 1},  // the other axis is left where it is
+    };
+    rules("RL");
+    std::vector<std::uint8_t> before(s.screen.pixels(), s.screen.pixels() + 800 * 600);
+    for (const Case& c : cases) {
+        place(1, c.x, c.y, c.heading);
+        step();
+        EXPECT_EQ(ant(1).x, c.x2) << c.x << "," << c.y;
+        EXPECT_EQ(ant(1).y, c.y2) << c.x << "," << c.y;
+        EXPECT_EQ(s.state.wallHit, c.x2 != c.x || c.y2 != c.y ? 1 : 0) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(s.screen.pixels(), s.screen.pixels() + 800 * 600), before);
 }
 
 TEST_F(AntStepFixture, StepDelayFollowsEveryAntAndZeroWaitsNotAtAll) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialogue/sections.h"
+#include "screen/failure.h"
 #include "tests/support/session.h"
 
 namespace virn {
@@ -183,6 +184,37 @@ TEST(RulePrompt, FullLogStillStartsARun) {
     EXPECT_EQ(s.state.historyCount, maxHistoryEntries);
     EXPECT_EQ(s.state.historyLog.entries[maxHistoryEntries].ruleSetText, "RL");
     EXPECT_EQ(s.state.historyLog.antStart(maxHistoryEntries, 1).x, 10);
+}
+
+// Keys a line has no use for are not typed into it: Tab, Ctrl with a letter, function keys and
+// the other extended keys.
+TEST(RulePrompt, KeysWithoutTextAreNotTypedIntoTheAnswer) {
+    Session s;
+    s.platform.key('L').key('\t').key(char(1)).key(Key::extendedKey(';')).key(Key::extendedKey('S'));
+    s.platform.key(char(26)).key('R').key(keyEnter);
+    s.platform.type("").type("");
+    EXPECT_EQ(runSection(s.ctx, Section::rulePrompt), Section::runLoop);
+    EXPECT_EQ(s.state.ruleSetText, "LR");
+}
+
+// A signal while the prompt waits with its cursor shown: the error screen follows with no cursor
+// left behind in the prompt's row.
+TEST(RulePrompt, ASignalDuringThePromptLeavesNoCursor) {
+    Session s;
+    int row = 0, column = 0;
+    s.platform.waitUntil([&] {
+        row = s.screen.cursorRow();
+        column = s.screen.cursorColumn();
+        Platform::pendingSignal = failInterrupt;
+        return true;
+    });
+    s.platform.key('L');  // typed, then the next poll raises the signal with the cursor one cell on
+    EXPECT_EQ(s.run(Section::rulePrompt), Section::errorScreen);
+    ASSERT_GT(row, 0);
+    EXPECT_NE(s.text(1).find("Error: 9"), std::string::npos) << s.text(1);
+    const int x0 = column * Screen::cellWidth, y0 = row * Screen::cellHeight - 2;
+    for (int y = y0; y < y0 + 2; ++y)
+        for (int x = x0; x < x0 + Screen::cellWidth; ++x) EXPECT_EQ(s.screen.pixel(x, y), 0) << x << "," << y;
 }
 
 }  // namespace

@@ -128,5 +128,33 @@ TEST_F(FileDialogueTest, UnwritablePlacesAreReportedThenAnotherNameSaves) {
     EXPECT_EQ(readFile("good.ptn"), saved);
 }
 
+// Letters beyond ASCII that the font draws are typed, shown in their own glyphs and become the
+// name in UTF-8; a code the font has no glyph for is refused as a key.
+TEST_F(FileDialogueTest, TypedNamesKeepTheLettersTheFontDraws) {
+    struct Case {
+        const char* typed;   // Latin-1, as the keyboard delivers it
+        const char* onDisk;  // UTF-8
+    } cases[] = {
+        {"caf\xE9", "caf\xC3\xA9.ptn"},
+        {"\xC5ngstr\xF6m", "\xC3\x85ngstr\xC3\xB6m.ptn"},
+        {"a\x85\xA0" "b", "ab.ptn"},  // a control code and the no-break space: nothing to draw
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.onDisk);
+        s.platform.type(path(c.typed));
+        Section next = runSection(s.ctx, Section::patternSave);
+        EXPECT_EQ(next, Section::rulePrompt);
+        EXPECT_EQ(readFile(c.onDisk), saved);
+        std::filesystem::remove(path(c.onDisk));
+    }
+    // The typed letters are echoed in their own glyphs: row 1 holds their codes.
+    std::string row;
+    for (char ch : path("\xE9t\xE9")) s.platform.key(ch);
+    s.platform.waitUntil([&] { return row = s.screen.row(1), true; });
+    s.platform.key(keyEnter);
+    EXPECT_EQ(runSection(s.ctx, Section::patternSave), Section::rulePrompt);
+    EXPECT_NE(row.find("\xE9t\xE9"), std::string::npos) << row;
+}
+
 }  // namespace
 }  // namespace virn

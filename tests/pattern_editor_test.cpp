@@ -145,6 +145,11 @@ TEST(PatternEditorTest, TheCursorWrapsAtTheArenaEdges) {
         {a.right - 1, a.bottom - 1, Key::character('3'), a.left + 1, a.top + 1},
         {a.left + 1, a.bottom - 1, Key::character('1'), a.right - 1, a.top + 1},
         {a.right - 1, a.top + 1, Key::character('9'), a.left + 1, a.bottom - 1},
+        // The keypad with Num Lock off: Home, End, Page Up and Page Down are its 7, 1, 9 and 3.
+        {300, 200, Key::extendedKey('G'), 299, 199},
+        {300, 200, Key::extendedKey('O'), 299, 201},
+        {300, 200, Key::extendedKey('I'), 301, 199},
+        {300, 200, Key::extendedKey('Q'), 301, 201},
         {300, 200, Key::character('4'), 299, 200},
         {300, 200, Key::character('6'), 301, 200},
         {300, 200, Key::character('8'), 300, 199},
@@ -166,7 +171,7 @@ TEST(PatternEditorTest, UnhandledKeysLeaveAndTheCloseRequestAsks) {
     };
     const Case cases[] = {
         {Key::character('5'), Section::patternMenu}, {Key::character('D'), Section::patternMenu},
-        {Key::extendedKey('G'), Section::patternMenu}, {Key::closeRequest(), Section::exitConfirm},
+        {Key::extendedKey(';'), Section::patternMenu}, {Key::closeRequest(), Section::exitConfirm},
     };
     for (const Case& c : cases) {
         EditorSession s;

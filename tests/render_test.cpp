@@ -2,7 +2,13 @@
 // fails cleanly on a bad file or an unwritable picture.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +109,45 @@ TEST_F(RenderTest, FailuresReportAndLeaveNoPicture) {
     }
     // Nothing but the two input files is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+}
+
+// One run of 9 x 10^18 iterations: the renderer says what it is asked for and how long that would
+// take, and Ctrl+C stops it with no picture.
+TEST_F(RenderTest, AnEndlessHistoryIsAnnouncedAndCtrlCStopsIt) {
+    writeFile("huge.vrn", "VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 1\r\nLR\r\n 1 \r\n 0 \r\n 9000000000000000000 \r\n"
+                          " 400 \r\n 300 \r\n 0 \r\n");
+    const std::string said = path("said.txt");
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, STDERR_FILENO);
+        ::execl(renderer().c_str(), "virn-render", path("huge.vrn").c_str(), "-o", path("out.png").c_str(), nullptr);
+        _exit(127);
+    }
+    std::string text;
+    for (int wait = 0; wait < 600 && text.find("at the speed measured") == std::string::npos; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        text = readFile("said.txt");
+    }
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    text = readFile("said.txt");
+    EXPECT_NE(text.find("asks for 9000000000000000000 ant-steps"), std::string::npos) << text;
+    EXPECT_NE(text.find("years at the speed measured"), std::string::npos) << text;
+    EXPECT_NE(text.find("interrupted; no picture was written"), std::string::npos) << text;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130);
+    EXPECT_FALSE(std::filesystem::exists(path("out.png")));
+}
+
+// A file beyond the reader's limit is refused at once, from its size: a sparse file of 513 MB.
+TEST_F(RenderTest, AFileBeyondTheReadersLimitIsRefusedFromItsSize) {
+    writeFile("big.vrn", "VIRN HIST V1\r\n");
+    ASSERT_EQ(::truncate(path("big.vrn").c_str(), off_t(513) << 20), 0);
+    Outcome out = runRenderer(path("big.vrn") + " -o " + path("out.png"));
+    EXPECT_EQ(out.status, 1);
+    EXPECT_NE(out.output.find("larger than the 512 MB"), std::string::npos) << out.output;
+    EXPECT_FALSE(std::filesystem::exists(path("out.png")));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Saves that fail at every step (open, write, fsync, close, rename, a full device) through the real
+// Saves that fail at every step (open, write, fsync, naming, close, rename, a full device) through the real
 // history and pattern save dialogues: the file already there stays byte for byte as it was, no
 // temporary file is left beside it, and the user is told.
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ namespace {
 using testing::Session;
 namespace fs = std::filesystem;
 
-enum class Op { open, write, fsync, close, rename };
+enum class Op { open, write, fsync, close, rename, link };
 
 // The fault to inject: the `failAt`-th call of `op` fails with `error`. A partial write first
 // writes half of what it was given and reports that, then the call after it fails.
@@ -40,7 +40,7 @@ struct Fault {
 };
 
 Fault injected{};
-int calls[5] = {};
+int calls[6] = {};
 bool partialDone = false;
 
 bool hit(Op op) { return op == injected.op && ++calls[int(op)] == injected.failAt; }
@@ -95,6 +95,14 @@ int faultyRename(const char* from, const char* to) {
     return systemFileOps().rename(from, to);
 }
 
+int faultyLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    if (hit(Op::link)) {
+        errno = injected.error;
+        return -1;
+    }
+    return systemFileOps().linkat(fromFolder, from, toFolder, to, flags);
+}
+
 void inject(const Fault& fault) {
     injected = fault;
     for (int& c : calls) c = 0;
@@ -106,6 +114,7 @@ void inject(const Fault& fault) {
     ops.fsync = faultyFsync;
     ops.close = faultyClose;
     ops.rename = faultyRename;
+    ops.linkat = faultyLinkat;
 }
 
 // The k-th call of each step of a save, in turn. The files saved are large enough for the
@@ -119,6 +128,7 @@ const Fault faults[] = {
     {"second write short, then device full", Op::write, 2, ENOSPC, true},
     {"fsync, I/O error", Op::fsync, 1, EIO},
     {"fsync, device full", Op::fsync, 1, ENOSPC},
+    {"naming the new file, device full", Op::link, 1, ENOSPC},
     {"close, I/O error", Op::close, 1, EIO},
     {"rename across devices", Op::rename, 1, EXDEV},
     {"rename refused", Op::rename, 1, EACCES},

@@ -70,7 +70,10 @@ TEST_F(SdlWindow, EventsBecomeTheProgramsKeys) {
         {"typed a", [](auto&) { pushText("a"); }, {Key::character('a')}},
         {"typed text", [](auto&) { pushText("Hi 5!"); },
          {Key::character('H'), Key::character('i'), Key::character(' '), Key::character('5'), Key::character('!')}},
-        {"non-ASCII bytes dropped", [](auto&) { pushText("\xC3\xA9x"); }, {Key::character('x')}},
+        {"a letter the font draws comes as its Latin-1 code", [](auto&) { pushText("\xC3\xA9x"); },
+         {Key::character('\xE9'), Key::character('x')}},
+        {"characters the font lacks are refused whole", [](auto&) { pushText("\xE2\x82\xAC\xE4\xB8\xAD\xC2\x85y"); },
+         {Key::character('y')}},
         {"key down of a letter gives no second a", [](auto&) { pushKeyDown(KeyName::letterA); }, {}},
         {"backspace and its repeat", [](auto&) { pushKeyDown(KeyName::backspace); pushKeyDown(KeyName::backspace, false, true); },
          {Key::character(virn::keyBackspace), Key::character(virn::keyBackspace)}},
@@ -82,8 +85,8 @@ TEST_F(SdlWindow, EventsBecomeTheProgramsKeys) {
              pushKeyDown(KeyName::up); pushKeyDown(KeyName::down); pushKeyDown(KeyName::left);
              pushKeyDown(KeyName::right); pushKeyDown(KeyName::right, false, true); },
          {Key::extendedKey('H'), Key::extendedKey('P'), Key::extendedKey('K'), Key::extendedKey('M'), Key::extendedKey('M')}},
-        {"alt+F4 closes, F4 alone does nothing", [](auto&) { pushKeyDown(KeyName::f4); pushKeyDown(KeyName::f4, true); },
-         {Key::closeRequest()}},
+        {"alt+F4 closes, F4 alone is a key", [](auto&) { pushKeyDown(KeyName::f4); pushKeyDown(KeyName::f4, true); },
+         {Key::extendedKey('>'), Key::closeRequest()}},
         {"quit", [](auto&) { pushQuit(); }, {Key::closeRequest()}},
         {"close button: window close and quit are one request", [](auto& p) { pushWindowClose(p); pushQuit(); },
          {Key::closeRequest()}},
@@ -96,6 +99,46 @@ TEST_F(SdlWindow, EventsBecomeTheProgramsKeys) {
         c.push(*platform);
         std::vector<Key> keys = drain();
         EXPECT_EQ(keys, c.expected) << c.name << ": got " << describe(keys);
+    }
+}
+
+// Keys without text reach the dialogue as the console gives them: a zero and the scan code.
+TEST_F(SdlWindow, KeysWithoutTextBecomeConsoleKeys) {
+    struct Case {
+        const char* name;
+        KeyName key;
+        bool ctrl, numLock, repeat;
+        std::vector<Key> expected;
+    };
+    const std::vector<Case> cases = {
+        {"tab", KeyName::tab, false, false, false, {Key::character('\t')}},
+        {"tab does not repeat", KeyName::tab, false, false, true, {}},
+        {"F1", KeyName::f1, false, false, false, {Key::extendedKey(';')}},
+        {"F10", KeyName::f10, false, false, false, {Key::extendedKey('D')}},
+        {"F1 does not repeat", KeyName::f1, false, false, true, {}},
+        {"home", KeyName::home, false, false, false, {Key::extendedKey('G')}},
+        {"end", KeyName::end, false, false, false, {Key::extendedKey('O')}},
+        {"page up repeats", KeyName::pageUp, false, false, true, {Key::extendedKey('I')}},
+        {"page down", KeyName::pageDown, false, false, false, {Key::extendedKey('Q')}},
+        {"insert", KeyName::insert, false, false, false, {Key::extendedKey('R')}},
+        {"delete", KeyName::del, false, false, false, {Key::extendedKey('S')}},
+        {"ctrl+a", KeyName::letterA, true, false, false, {Key::character(1)}},
+        {"ctrl+z", KeyName::letterZ, true, false, false, {Key::character(26)}},
+        {"keypad 7, num lock off", KeyName::keypad7, false, false, false, {Key::extendedKey('G')}},
+        {"keypad 8, num lock off", KeyName::keypad8, false, false, false, {Key::extendedKey('H')}},
+        {"keypad 9, num lock off", KeyName::keypad9, false, false, false, {Key::extendedKey('I')}},
+        {"keypad 1, num lock off", KeyName::keypad1, false, false, false, {Key::extendedKey('O')}},
+        {"keypad 3, num lock off", KeyName::keypad3, false, false, false, {Key::extendedKey('Q')}},
+        {"keypad 0, num lock off", KeyName::keypad0, false, false, false, {Key::extendedKey('R')}},
+        {"keypad period, num lock off", KeyName::keypadPeriod, false, false, false, {Key::extendedKey('S')}},
+        {"keypad 7, num lock on: the digit comes as text", KeyName::keypad7, false, true, false, {}},
+        {"F11 stays the window's", KeyName::f11, false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        pushKeyDownWith(c.key, c.ctrl, c.numLock, c.repeat);
+        std::vector<Key> keys = drain();
+        EXPECT_EQ(keys, c.expected) << c.name << ": got " << describe(keys);
+        if (isFullscreen(*platform)) pushKeyDown(KeyName::f11), drain();
     }
 }
 

@@ -1,10 +1,12 @@
 // virn-render: replays a history file (or a picture carrying one) headlessly at full speed, through
 // the program's own reader, replay and ant step, and writes the whole screen as an indexed PNG
-// picture that carries the history in turn.
+// picture that carries the history in turn, or an animation of the replay.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +104,109 @@ struct ProgressBar {
     }
 };
 
+// ---- the work asked for, and stopping it ----------------------------------------------------
+
+volatile std::sig_atomic_t interrupted = 0;
+void noteInterrupt(int) { interrupted = 1; }
+
+struct Interrupted {};  // thrown from the progress report to leave the replay at once
+
+// Each run's iterations times its ants, summed without overflow (an edited file may ask for any).
+long double antStepsAsked(const virn::ProgramState& s) {
+    long double steps = 0;
+    for (int k = 1; k <= s.historyCount; ++k) {
+        const virn::HistoryEntry& e = s.historyLog.entries[std::size_t(k)];
+        steps += static_cast<long double>(e.iterations) * static_cast<long double>(e.antCount);
+    }
+    return steps;
+}
+
+void durationText(double seconds, char (&text)[64]) {
+    if (seconds < 3600) std::snprintf(text, sizeof text, "%.0f minutes", seconds / 60);
+    else if (seconds < 86400 * 2) std::snprintf(text, sizeof text, "%.1f hours", seconds / 3600);
+    else if (seconds < 86400 * 365.25 * 2) std::snprintf(text, sizeof text, "%.0f days", seconds / 86400);
+    else std::snprintf(text, sizeof text, "%.3g years", seconds / (86400 * 365.25));
+}
+
+// How long the whole replay will take here: a copy of the work is replayed for a quarter of a
+// second and timed. 0 when the copy was done sooner (or Ctrl+C came).
+struct Probe {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double seconds = 0;
+
+    static void report(void* context, std::int64_t done, std::int64_t total) {
+        auto* probe = static_cast<Probe*>(context);
+        if (interrupted) throw Interrupted{};
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - probe->start).count();
+        if (elapsed < 0.25 || done <= 0) return;
+        probe->seconds = double(total) * elapsed / double(done);
+        throw Interrupted{};
+    }
+};
+
+double measuredSeconds(const virn::ProgramState& state, const virn::Screen& screen) {
+    auto copy = std::make_unique<virn::ProgramState>(state);
+    virn::Screen scratch = screen;
+    virn::HeadlessPlatform platform(scratch);
+    Probe probe;
+    virn::ReplayProgress progress{&Probe::report, &probe};
+    try {
+        virn::replayWholeHistory(*copy, scratch, platform, &progress);
+    } catch (const Interrupted&) {
+    }
+    return probe.seconds;
+}
+
+void announceWork(const std::string& input, const virn::ProgramState& state, const virn::Screen& screen) {
+    std::fprintf(stderr, "virn-render: %s asks for %.0Lf ant-steps\n", input.c_str(), antStepsAsked(state));
+    const double seconds = measuredSeconds(state, screen);
+    if (seconds <= 60) return;
+    char text[64];
+    durationText(seconds, text);
+    std::fprintf(stderr, "virn-render: about %s at the speed measured\n", text);
+}
+
+// The replay's progress: the bar on a terminal, and Ctrl+C.
+struct Watch {
+    ProgressBar* bar = nullptr;
+
+    static void report(void* context, std::int64_t done, std::int64_t total) {
+        auto* watch = static_cast<Watch*>(context);
+        if (interrupted) throw Interrupted{};
+        if (watch->bar) ProgressBar::report(watch->bar, done, total);
+    }
+};
+
+enum class Outcome { done, interrupted, failed };
+
+// Replays, or animates the replay when asked, with Ctrl+C watched; nothing is written after an
+// interruption (an animation's file is abandoned whole).
+Outcome replayWatched(const Arguments& args, virn::ProgramState& state, virn::Screen& screen, virn::Platform& platform,
+                      bool terminal, std::string& error) {
+    ProgressBar bar;
+    Watch watch;
+    watch.bar = terminal ? &bar : nullptr;
+    virn::ReplayProgress progress{&Watch::report, &watch};
+    bool ok = true;
+    try {
+        if (args.animation.empty()) virn::replayWholeHistory(state, screen, platform, &progress);
+        else ok = virn::animateWholeHistory(state, screen, platform, args.animate, args.animation, error, &progress);
+    } catch (const Interrupted&) {
+        if (terminal) std::fputc('\n', stderr);
+        return Outcome::interrupted;
+    }
+    if (terminal) std::fputc('\n', stderr);
+    if (interrupted) return Outcome::interrupted;
+    return ok ? Outcome::done : Outcome::failed;
+}
+
+// A file beyond what the reader takes is refused from its size alone.
+bool tooLargeToRead(const std::string& input) {
+    struct stat info {};
+    return ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           std::uint64_t(info.st_size) > std::uint64_t(virn::maxReadFileBytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +223,11 @@ int main(int argc, char** argv) {
     }
 
     std::string bytes;
+    if (tooLargeToRead(args.input)) {
+        std::fprintf(stderr, "virn-render: %s: larger than the %zu MB a history file may have\n", args.input.c_str(),
+                     virn::maxReadFileBytes >> 20);
+        return 1;
+    }
     if (!virn::readWholeFile(args.input, bytes)) {
         std::fprintf(stderr, "virn-render: %s: cannot be read\n", args.input.c_str());
         return 1;
@@ -133,19 +243,18 @@ int main(int argc, char** argv) {
 
     // As after a load in the program: the replay runs with no delay.
     state->fastReplay = 1;
-    ProgressBar bar;
-    virn::ReplayProgress progress{&ProgressBar::report, &bar};
-    bool terminal = isatty(STDERR_FILENO) == 1;
+    std::signal(SIGINT, noteInterrupt);
+    announceWork(args.input, *state, screen);
     std::string error;
-    if (args.animation.empty()) {
-        virn::replayWholeHistory(*state, screen, platform, terminal ? &progress : nullptr);
-    } else if (!virn::animateWholeHistory(*state, screen, platform, args.animate, args.animation, error,
-                                          terminal ? &progress : nullptr)) {
-        if (terminal) std::fputc('\n', stderr);
-        std::fprintf(stderr, "virn-render: %s: %s\n", args.animation.c_str(), error.c_str());
-        return 1;
+    switch (replayWatched(args, *state, screen, platform, isatty(STDERR_FILENO) == 1, error)) {
+        case Outcome::done: break;
+        case Outcome::interrupted:
+            std::fprintf(stderr, "virn-render: interrupted; no picture was written\n");
+            return 130;
+        case Outcome::failed:
+            std::fprintf(stderr, "virn-render: %s: %s\n", args.animation.c_str(), error.c_str());
+            return 1;
     }
-    if (terminal) std::fputc('\n', stderr);
 
     if (!args.output.empty() && !writePicture(screen, virn::pictureTexts(*state), args.output, error)) {
         std::fprintf(stderr, "virn-render: %s: %s\n", args.output.c_str(), error.c_str());
