@@ -12,49 +12,11 @@ set -uo pipefail
 build=$(cd "${1:?usage: window_keys_test.sh BUILD_DIR}" && pwd)
 timeoutSeconds=${VIRN_E2E_TIMEOUT:-120}
 
-missing=""
-for tool in Xvfb xdotool import convert; do
-    command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
-done
-if [ -n "$missing" ]; then
-    echo "window_keys: not run, missing:$missing (make test-deps installs them)"
-    if [ "${CI:-}" = true ]; then exit 1; fi
-    exit 0
-fi
-
-work=$(mktemp -d /tmp/virn-keys-XXXXXX)
-xvfbPid=""
-virnPid=""
-cleanUp() {
-    [ -n "$virnPid" ] && kill "$virnPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-    [ -n "$virnPid" ] && wait "$virnPid" 2>/dev/null
-    [ -n "$xvfbPid" ] && wait "$xvfbPid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanUp EXIT
-
-fail() {
-    echo "window_keys: FAILED: $*"
-    [ -f "$work/virn.log" ] && sed 's/^/  virn: /' "$work/virn.log" | tail -20
-    exit 1
-}
-
-started=$(date +%s)
-waitFor() {
-    local what=$1
-    shift
-    while ! "$@"; do
-        [ $(($(date +%s) - started)) -ge "$timeoutSeconds" ] && fail "timed out waiting for $what"
-        sleep 0.3
-    done
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfbPid=$!
-displayReady() { [ -s "$work/display" ]; }
-waitFor "the Xvfb display" displayReady
-export DISPLAY=":$(head -1 "$work/display")"
+testName=window_keys
+source "$(dirname "$0")/support/window.sh"
+requireTools Xvfb xdotool import convert
+makeWork keys
+startXvfb 1024x768x24
 
 cd "$work"
 SDL_VIDEODRIVER=x11 "$build/virn" >"$work/virn.log" 2>&1 &
@@ -91,11 +53,13 @@ waitFor "Delete to continue the run" moving
 kill "$xvfbPid"
 wait "$xvfbPid" 2>/dev/null
 xvfbPid=""
-ended() { ! kill -0 "$virnPid" 2>/dev/null; }
-waitFor "the program to end" ended
-wait "$virnPid"
-status=$?
+# The wait must not fail because the program ended: that is what it waits for.
+endingPid=$virnPid
 virnPid=""
+ended() { ! kill -0 "$endingPid" 2>/dev/null; }
+waitFor "the program to end" ended
+wait "$endingPid"
+status=$?
 [ "$status" = 1 ] || fail "exit status $status, not 1"
 rescue=$(ls virn-rescue-*.vrn 2>/dev/null | head -1)
 [ -n "$rescue" ] || fail "no rescue file"
