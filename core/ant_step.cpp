@@ -107,9 +107,11 @@ template <bool branching>
     return wallHit;
 }
 
+// In unsigned arithmetic, so that any coordinate an edited file gives, however far out, compares
+// without overflow.
 bool insideInterior(const Arena& a, int x, int y) {
-    return unsigned(x - a.left - 1) < unsigned(a.right - a.left - 1) &&
-           unsigned(y - a.top - 1) < unsigned(a.bottom - a.top - 1);
+    return unsigned(x) - unsigned(a.left + 1) < unsigned(a.right - a.left - 1) &&
+           unsigned(y) - unsigned(a.top + 1) < unsigned(a.bottom - a.top - 1);
 }
 
 // Ant i once, whether in the arena or not; requires tablesFit.
