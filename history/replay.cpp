@@ -72,10 +72,19 @@ bool replayKeyStops(ProgramState& s, Platform& platform, ReplayStop& stop) {
 
 namespace {
 
+// Counts of an edited file may go to the edge of 64 bits, so the tally saturates there instead of
+// overflowing: the progress of such a replay then stands still, as it would for centuries anyway.
+std::int64_t saturated(__int128 value) {
+    return value > std::numeric_limits<std::int64_t>::max() ? std::numeric_limits<std::int64_t>::max()
+                                                            : std::int64_t(value);
+}
+
+std::int64_t plus(std::int64_t a, std::int64_t b) { return saturated(__int128(a) + b); }
+
 // Ant-steps of entry k: its iterations times its ants.
 std::int64_t entryAntSteps(const ProgramState& s, int k) {
     const HistoryEntry& entry = s.historyLog.entries[std::size_t(k)];
-    return entry.iterations * std::int64_t(std::max(entry.antCount, 0));
+    return saturated(__int128(entry.iterations) * std::max(entry.antCount, 0));
 }
 
 // How far the replay has come in ant-steps, so that entries of many ants weigh as they take time.
@@ -90,7 +99,7 @@ struct ReplayTally {
 };
 
 void reportProgress(const ProgramState& s, Platform& platform, const ReplayProgress* progress, const ReplayTally& tally) {
-    const std::int64_t done = tally.before + s.replayIteration * std::max(s.antCount, 0);
+    const std::int64_t done = saturated(__int128(tally.before) + __int128(s.replayIteration) * std::max(s.antCount, 0));
     if (progress && progress->report) progress->report(progress->context, done, tally.total);
     if (tally.toWindow && tally.total > 0) platform.showProgress(double(done) / double(tally.total));
 }
@@ -111,8 +120,10 @@ std::int64_t quietIterationsAhead(const ProgramState& s, Platform& platform, boo
     }
     next = std::min(next, std::int64_t(s.replayTarget) - s.replayIteration);
     next = std::min(next, tally.nextReport - s.replayIteration);
-    const std::int64_t untilStop = tally.stopAt - tally.iterationsBefore - s.replayIteration;
-    if (tally.stopAt > 0 && untilStop > 0) next = std::min(next, untilStop);
+    if (tally.stopAt > 0) {
+        const __int128 untilStop = __int128(tally.stopAt) - tally.iterationsBefore - s.replayIteration;
+        if (untilStop > 0) next = std::min(next, saturated(untilStop));
+    }
     std::int64_t quiet = next - 1;
     if (keys && s.fastReplay == 0) {
         quiet = std::min<std::int64_t>(quiet, platform.quietPolls());  // a poll every iteration
@@ -148,12 +159,6 @@ void showReplayStatus(Screen& screen) {
     screen.print("(replaying history, F S for speed, any to pause)");
 }
 
-std::int64_t totalHistoryIterations(const ProgramState& state) {
-    std::int64_t total = 0;
-    for (int k = 1; k <= state.historyCount; ++k) total += state.historyLog.entries[std::size_t(k)].iterations;
-    return total;
-}
-
 void startReplay(ProgramState& s, Screen& screen, Platform&) {
     s.unNewCount = 0;
     // Until the replay ends or is halted, no run of the log is the current one: a failure meanwhile
@@ -177,10 +182,10 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
     if (s.replayEntry < 1) return ReplayStop::finished;
     ReplayTally tally;
     for (int k = 1; k < s.replayEntry; ++k) {
-        tally.before += entryAntSteps(s, k);
-        tally.iterationsBefore += s.historyLog.entries[std::size_t(k)].iterations;
+        tally.before = plus(tally.before, entryAntSteps(s, k));
+        tally.iterationsBefore = plus(tally.iterationsBefore, s.historyLog.entries[std::size_t(k)].iterations);
     }
-    for (int k = 1; k <= s.historyCount; ++k) tally.total += entryAntSteps(s, k);
+    for (int k = 1; k <= s.historyCount; ++k) tally.total = plus(tally.total, entryAntSteps(s, k));
     tally.stopAt = progress ? progress->stopAt : 0;
     tally.toWindow = keys && s.fastReplay == 1;
     const bool reports = progress || tally.toWindow;
@@ -216,15 +221,15 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
                 reportProgress(s, platform, progress, tally);
                 tally.nextReport += tally.reportEvery;
             }
-            if (tally.stopAt > 0 && tally.iterationsBefore + s.replayIteration == tally.stopAt) return ReplayStop::paused;
+            if (tally.stopAt > 0 && plus(tally.iterationsBefore, s.replayIteration) == tally.stopAt) return ReplayStop::paused;
         }
         reportProgress(s, platform, progress, tally);
         if (s.replayEntry >= s.historyCount) {
             if (tally.toWindow) platform.showProgress(-1);
             return ReplayStop::finished;
         }
-        tally.before += entryAntSteps(s, s.replayEntry);
-        tally.iterationsBefore += s.historyLog.entries[std::size_t(s.replayEntry)].iterations;
+        tally.before = plus(tally.before, entryAntSteps(s, s.replayEntry));
+        tally.iterationsBefore = plus(tally.iterationsBefore, s.historyLog.entries[std::size_t(s.replayEntry)].iterations);
         beginEntry(s, screen, s.replayEntry + 1);
     }
 }

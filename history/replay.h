@@ -56,7 +56,4 @@ void haltReplay(ProgramState& state);
 void replayWholeHistory(ProgramState& state, Screen& screen, Platform& platform,
                         const ReplayProgress* progress = nullptr);
 
-// Iterations of entries 1..historyCount together.
-std::int64_t totalHistoryIterations(const ProgramState& state);
-
 }  // namespace virn

@@ -2,6 +2,8 @@
 // resume points after a declined exit confirmation.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -258,6 +260,28 @@ TEST_F(ReplayTest, IterationsBetweenPollsLeaveWhatPollingEachTimeLeaves) {
 
 // Progress counts ant-steps: an entry of 200 ants weighs 200 times one of one ant over as many
 // iterations. A fast replay with keys shows its share on the platform, and takes it down at the end.
+// An edited file may ask for runs at the edge of 64 bits: the ant-step tally saturates instead of
+// overflowing (the sanitizer build catches an overflow), and a stop point still stops the replay.
+TEST_F(ReplayTest, ProgressOfRunsAtTheEdgeOf64BitsSaturates) {
+    std::vector<AntStart> many;
+    for (int i = 0; i < maxAnts; ++i) many.push_back(AntStart{100 + 3 * i, 100 + i, i % 4});
+    const std::int64_t huge = std::numeric_limits<std::int64_t>::max() - 5;
+    record({{"RL", 0, huge, many}, {"LLRR", 0, huge, many}});
+    std::int64_t seen[2] = {-1, -1};  // the last report's ant-steps done and in all
+    ReplayProgress progress{[](void* context, std::int64_t done, std::int64_t total) {
+                                auto* into = static_cast<std::int64_t*>(context);
+                                into[0] = done;
+                                into[1] = total;
+                            },
+                            seen, 3000};
+    s.state.fastReplay = 1;
+    startReplay(s.state, s.screen, s.platform);
+    EXPECT_EQ(runReplay(s.state, s.screen, s.platform, false, &progress), ReplayStop::paused);
+    EXPECT_EQ(s.state.replayIteration, 3000);
+    EXPECT_EQ(seen[1], std::numeric_limits<std::int64_t>::max());
+    EXPECT_GE(seen[0], 0);
+}
+
 TEST_F(ReplayTest, ProgressCountsAntStepsAndTheWindowShowsIt) {
     std::vector<AntStart> many;
     for (int i = 0; i < maxAnts; ++i) many.push_back(AntStart{100 + 3 * i, 100 + i, i % 4});

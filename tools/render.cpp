@@ -128,52 +128,35 @@ void durationText(double seconds, char (&text)[64]) {
     else std::snprintf(text, sizeof text, "%.3g years", seconds / (86400 * 365.25));
 }
 
-// How long the whole replay will take here: a copy of the work is replayed for a quarter of a
-// second and timed. 0 when the copy was done sooner (or Ctrl+C came).
-struct Probe {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    double seconds = 0;
-
-    static void report(void* context, std::int64_t done, std::int64_t total) {
-        auto* probe = static_cast<Probe*>(context);
-        if (interrupted) throw Interrupted{};
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - probe->start).count();
-        if (elapsed < 0.25 || done <= 0) return;
-        probe->seconds = double(total) * elapsed / double(done);
-        throw Interrupted{};
-    }
-};
-
-double measuredSeconds(const virn::ProgramState& state, const virn::Screen& screen) {
-    auto copy = std::make_unique<virn::ProgramState>(state);
-    virn::Screen scratch = screen;
-    virn::HeadlessPlatform platform(scratch);
-    Probe probe;
-    virn::ReplayProgress progress{&Probe::report, &probe};
-    try {
-        virn::replayWholeHistory(*copy, scratch, platform, &progress);
-    } catch (const Interrupted&) {
-    }
-    return probe.seconds;
-}
-
-void announceWork(const std::string& input, const virn::ProgramState& state, const virn::Screen& screen) {
+void announceWork(const std::string& input, const virn::ProgramState& state) {
     std::fprintf(stderr, "virn-render: %s asks for %.0Lf ant-steps\n", input.c_str(), antStepsAsked(state));
-    const double seconds = measuredSeconds(state, screen);
-    if (seconds <= 60) return;
-    char text[64];
-    durationText(seconds, text);
-    std::fprintf(stderr, "virn-render: about %s at the speed measured\n", text);
 }
 
-// The replay's progress: the bar on a terminal, and Ctrl+C.
+// The replay's progress: the bar on a terminal, Ctrl+C, and once a quarter of a second of the
+// replay itself has been timed, the time the whole will take when that is more than a minute.
 struct Watch {
     ProgressBar* bar = nullptr;
+    long double asked = 0;  // the ant-steps of the whole history
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    bool estimated = false;
 
     static void report(void* context, std::int64_t done, std::int64_t total) {
         auto* watch = static_cast<Watch*>(context);
         if (interrupted) throw Interrupted{};
+        if (!watch->estimated && done > 0) watch->estimate(done);
         if (watch->bar) ProgressBar::report(watch->bar, done, total);
+    }
+
+    void estimate(std::int64_t done) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed < 0.25) return;
+        estimated = true;
+        const double seconds = double(asked * elapsed / static_cast<long double>(done));
+        if (seconds <= 60) return;
+        char text[64];
+        durationText(seconds, text);
+        if (bar) std::fputc('\n', stderr);
+        std::fprintf(stderr, "virn-render: about %s at the speed measured\n", text);
     }
 };
 
@@ -186,6 +169,7 @@ Outcome replayWatched(const Arguments& args, virn::ProgramState& state, virn::Sc
     ProgressBar bar;
     Watch watch;
     watch.bar = terminal ? &bar : nullptr;
+    watch.asked = antStepsAsked(state);
     virn::ReplayProgress progress{&Watch::report, &watch};
     bool ok = true;
     try {
@@ -244,7 +228,7 @@ int main(int argc, char** argv) {
     // As after a load in the program: the replay runs with no delay.
     state->fastReplay = 1;
     std::signal(SIGINT, noteInterrupt);
-    announceWork(args.input, *state, screen);
+    announceWork(args.input, *state);
     std::string error;
     switch (replayWatched(args, *state, screen, platform, isatty(STDERR_FILENO) == 1, error)) {
         case Outcome::done: break;
