@@ -28,6 +28,17 @@ void recordEntry(ProgramState& s, int ants) {
     for (int i = 1; i <= ants; ++i) s.historyLog.antStart(1, i) = AntStart{100 + (i * 37) % 600, 100 + (i * 53) % 400, i % 4};
 }
 
+// A fresh field with the entry's ants on their start cells, as the replay begins it.
+Ant* freshStart(BenchField& b, int ants) {
+    b.screen.clear();
+    Ant* all = b.state.antTable.ants.data();
+    for (int i = 1; i <= ants; ++i) {
+        const AntStart& a = b.state.historyLog.antStart(1, i);
+        all[i] = Ant{a.x, a.y, a.heading};
+    }
+    return all;
+}
+
 void BM_FastReplay(benchmark::State& st) {
     BenchField b;
     int ants = int(st.range(0));
@@ -48,13 +59,8 @@ void BM_PlainReplay(benchmark::State& st) {
     int ants = int(st.range(0));
     recordEntry(b.state, ants);
     const PlainRule rule("LLRR");
-    Ant* all = b.state.antTable.ants.data();
     for (auto _ : st) {
-        b.screen.clear();
-        for (int i = 1; i <= ants; ++i) {
-            const AntStart& a = b.state.historyLog.antStart(1, i);
-            all[i] = Ant{a.x, a.y, a.heading};
-        }
+        Ant* all = freshStart(b, ants);
         if (ants == 1) plainLoop(b.screen.pixels(), b.screen.width(), b.state.arena, rule, all[1], replayIterations);
         else plainLoop(b.screen.pixels(), b.screen.width(), b.state.arena, rule, all, ants, replayIterations);
         benchmark::DoNotOptimize(b.screen.pixels());
@@ -74,13 +80,8 @@ void formReplay(benchmark::State& st, bool branching) {
     auto planned = std::make_unique<StepPlan>();
     StepPlan& plan = *planned;
     makeStepPlan(plan, b.state, b.screen);
-    Ant* all = b.state.antTable.ants.data();
     for (auto _ : st) {
-        b.screen.clear();
-        for (int i = 1; i <= ants; ++i) {
-            const AntStart& a = b.state.historyLog.antStart(1, i);
-            all[i] = Ant{a.x, a.y, a.heading};
-        }
+        freshStart(b, ants);
         int hit = 0;
         if (branching) antstep::manyAntsBranching(plan, b.screen, replayIterations, false, hit);
         else antstep::manyAntsSelecting(plan, b.screen, replayIterations, false, hit);

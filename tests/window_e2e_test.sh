@@ -27,13 +27,7 @@ makeWork e2e
 startXvfb 1024x768x24
 echo "window_e2e: display $DISPLAY"
 
-cd "$work"
-SDL_VIDEODRIVER=x11 "$build/virn" >"$work/virn.log" 2>&1 &
-virnPid=$!
-
-window=$(timeout "$timeoutSeconds" xdotool search --sync --name '^VIRN' 2>/dev/null | head -1)
-[ -n "$window" ] || fail "no window named VIRN"
-xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+startVirn
 
 shot() { import -window "$window" "$1" 2>/dev/null; }
 # The arena interior of a picture as raw RGB bytes.

@@ -18,12 +18,7 @@ requireTools Xvfb xdotool import convert
 makeWork keys
 startXvfb 1024x768x24
 
-cd "$work"
-SDL_VIDEODRIVER=x11 "$build/virn" >"$work/virn.log" 2>&1 &
-virnPid=$!
-window=$(timeout "$timeoutSeconds" xdotool search --sync --name '^VIRN' 2>/dev/null | head -1)
-[ -n "$window" ] || fail "no window named VIRN"
-xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+startVirn
 
 # The two text rows at the top of the window, as raw bytes.
 rows() { import -window "$window" "$work/shot.png" 2>/dev/null && convert "$work/shot.png" -crop 800x32+0+0 +repage -depth 8 "rgb:$1"; }

@@ -20,12 +20,7 @@ startXvfb 1280x1024x24
 
 # One move of LR from (400, 300): that pixel turns colour 1 and nothing else in the arena is lit.
 printf 'VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 1\r\nLR\r\n 1 \r\n 0 \r\n 1 \r\n 400 \r\n 300 \r\n 0 \r\n' >"$work/one.vrn"
-cd "$work"
-SDL_VIDEODRIVER=x11 "$build/virn" one.vrn >"$work/virn.log" 2>&1 &
-virnPid=$!
-window=$(timeout "$timeoutSeconds" xdotool search --sync --name '^VIRN' 2>/dev/null | head -1)
-[ -n "$window" ] || fail "no window named VIRN"
-xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+startVirn one.vrn
 
 # The lit pixels of the arena (below the two text rows, inside the border) as "x y" lines.
 lit() {

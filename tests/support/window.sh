@@ -58,3 +58,15 @@ startXvfb() {
     waitFor "the Xvfb display" displayReady
     export DISPLAY=":$(head -1 "$work/display")"
 }
+
+window=""
+# Starts $build/virn in the work folder with the given arguments, then finds and focuses its window
+# (in `window`).
+startVirn() {
+    cd "$work" || fail "no work folder"
+    SDL_VIDEODRIVER=x11 "$build/virn" "$@" >"$work/virn.log" 2>&1 &
+    virnPid=$!
+    window=$(timeout "$timeoutSeconds" xdotool search --sync --name '^VIRN' 2>/dev/null | head -1)
+    [ -n "$window" ] || fail "no window named VIRN"
+    xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+}
