@@ -45,13 +45,7 @@ void refreshStatus(const ProgramState& s, Screen& screen) {
 long quietPassesAhead(const ProgramState& s, Platform& platform, bool refreshLater) {
     const std::int64_t done = s.iterations;
     if (s.stepDelay > 0 || s.slowRefresh == 1 || s.iterationOverflow == 1 || done < 0) return 0;
-    // The first pass at which each event falls, counted from the next one as 1.
-    std::int64_t next = iterationWrap - done;
-    if (!refreshLater) next = std::min<std::int64_t>(next, fastRefreshInterval - done % fastRefreshInterval);
-    if (s.cleanserInterval != 0) {
-        const std::int64_t interval = s.cleanserInterval < 0 ? -std::int64_t(s.cleanserInterval) : s.cleanserInterval;
-        next = std::min(next, interval - done % interval);
-    }
+    std::int64_t next = nextCounterEvent(s, refreshLater);
     if (s.pauseAtIteration > done) next = std::min<std::int64_t>(next, s.pauseAtIteration - done);
     return long(std::max<std::int64_t>(0, std::min<std::int64_t>(next - 1, platform.quietPolls())));
 }
@@ -71,14 +65,28 @@ void stepThisPass(const StepPlan& plan, ProgramState& s, Screen& screen, Platfor
         s.iterations += std::int32_t(made - 1);
         s.runIterations += made - 1;
         platform.skipPolls(made - 1);
-        const std::int32_t lastRefresh = s.iterations / fastRefreshInterval * fastRefreshInterval;
-        if (lastRefresh > before)
-            screen.printIntInPlace(2, s.statusOffset + iterationNumberColumn, lastRefresh);
+        printFoldedRefresh(s, screen, before);
     }
     screen.touch();
 }
 
 }  // namespace
+
+std::int64_t nextCounterEvent(const ProgramState& s, bool refreshLater) {
+    const std::int64_t shown = s.iterations;
+    std::int64_t next = iterationWrap - shown;
+    if (!refreshLater) next = std::min<std::int64_t>(next, fastRefreshInterval - shown % fastRefreshInterval);
+    if (s.cleanserInterval != 0) {
+        const std::int64_t interval = s.cleanserInterval < 0 ? -std::int64_t(s.cleanserInterval) : s.cleanserInterval;
+        next = std::min(next, interval - shown % interval);
+    }
+    return next;
+}
+
+void printFoldedRefresh(const ProgramState& s, Screen& screen, std::int32_t before) {
+    const std::int32_t lastRefresh = s.iterations / fastRefreshInterval * fastRefreshInterval;
+    if (lastRefresh > before) screen.printIntInPlace(2, s.statusOffset + iterationNumberColumn, lastRefresh);
+}
 
 void applySpeedKey(ProgramState& s, char letter) {
     if (letter == 'F') {

@@ -22,6 +22,15 @@ enum class RunStop {
 // cleanser when due, the status number, one key poll. F and S change the speed and the run goes on.
 RunStop runLoop(ProgramState& state, Screen& screen, Platform& platform);
 
+// For the passes stepped in one tight loop between polls: the first of the coming iterations
+// (the next one counted as 1) at which the counter needs more than the step: its wrap, a cleanser
+// pass, and unless `refreshLater`, a refresh of the number. Requires iterations >= 0.
+std::int64_t nextCounterEvent(const ProgramState& state, bool refreshLater);
+
+// After iterations were counted on from `before` with their refreshes folded: the last refresh
+// that fell among them, printed as it would stand.
+void printFoldedRefresh(const ProgramState& state, Screen& screen, std::int32_t before);
+
 // F halves stepDelay (halves to even), S doubles it from at least 1 up to maxStepDelay;
 // slowRefresh follows the threshold.
 void applySpeedKey(ProgramState& state, char letter);

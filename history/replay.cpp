@@ -112,12 +112,7 @@ std::int64_t quietIterationsAhead(const ProgramState& s, Platform& platform, boo
     const std::int64_t shown = s.iterations;
     if (s.stepDelay > 0 || s.slowRefresh == 1 || shown < 0) return 0;
     // The first iteration at which each event falls, counted from the next one as 1.
-    std::int64_t next = iterationWrap - shown;
-    if (!refreshLater) next = std::min<std::int64_t>(next, fastRefreshInterval - shown % fastRefreshInterval);
-    if (s.cleanserInterval != 0) {
-        const std::int64_t interval = s.cleanserInterval < 0 ? -std::int64_t(s.cleanserInterval) : s.cleanserInterval;
-        next = std::min(next, interval - shown % interval);
-    }
+    std::int64_t next = nextCounterEvent(s, refreshLater);
     next = std::min(next, std::int64_t(s.replayTarget) - s.replayIteration);
     next = std::min(next, tally.nextReport - s.replayIteration);
     if (tally.stopAt > 0) {
@@ -138,18 +133,17 @@ std::int64_t quietIterationsAhead(const ProgramState& s, Platform& platform, boo
 // The quiet iterations in one tight loop. While every ant is inside the arena no ant can see the
 // number, so the prints due among them come down to the last, made at the end as it would stand.
 void stepQuietly(ProgramState& s, Screen& screen, Platform& platform, const StepPlan& plan, bool keys,
-                 bool refreshLater, std::int64_t quiet) {
+                 std::int64_t quiet) {
     int wallHit = 0;
     stepPasses(plan, screen, long(quiet), false, wallHit);
     const std::int32_t before = s.iterations;
     s.replayIteration += quiet;
     s.iterations += std::int32_t(quiet);
     s.wallHit = wallHit;
-    const std::int32_t lastRefresh = s.iterations / fastRefreshInterval * fastRefreshInterval;
     if (keys && s.fastReplay == 0) platform.skipPolls(long(quiet));
     else if (keys) platform.skipPolls(long(s.iterations / fastRefreshInterval - before / fastRefreshInterval));
-    if (refreshLater && lastRefresh > before)
-        screen.printIntInPlace(2, iterationNumberColumn + s.statusOffset, lastRefresh);
+    // Without refreshLater no refresh falls among the quiet iterations.
+    printFoldedRefresh(s, screen, before);
 }
 
 }  // namespace
@@ -201,7 +195,7 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
         while (s.replayIteration < s.replayTarget) {
             const bool refreshLater = s.stepDelay <= 0 && antsInArena(plan);
             if (const std::int64_t quiet = quietIterationsAhead(s, platform, keys, refreshLater, tally); quiet > 0)
-                stepQuietly(s, screen, platform, plan, keys, refreshLater, quiet);
+                stepQuietly(s, screen, platform, plan, keys, quiet);
             ++s.replayIteration;
             // The counter the status line shows wraps as the run loop's does.
             if (++s.iterations == iterationWrap) s.iterations = 1;
