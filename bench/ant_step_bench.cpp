@@ -8,9 +8,9 @@
 
 #include "bench/bench_field.h"
 #include "bench/plain_loop.h"
-#include "core/ant_step.h"
-#include "core/cleanser.h"
-#include "core/rule_set.h"
+#include "engine/ant_step.h"
+#include "engine/cleanser.h"
+#include "engine/rule_set.h"
 
 namespace virn {
 namespace {

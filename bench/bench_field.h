@@ -2,7 +2,7 @@
 // the ants of a run spread over the arena like placed ones.
 #pragma once
 
-#include "core/rule_set.h"
+#include "engine/rule_set.h"
 #include "tests/support/session.h"
 
 namespace virn {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/program_state.h"
+#include "engine/program_state.h"
 
 namespace virn {
 

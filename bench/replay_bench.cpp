@@ -9,12 +9,12 @@
 
 #include "bench/bench_field.h"
 #include "bench/plain_loop.h"
-#include "core/ant_step.h"
-#include "core/rule_set.h"
-#include "history/history_file.h"
-#include "history/replay.h"
-#include "screen/headless_platform.h"
-#include "core/screen_setup.h"
+#include "engine/ant_step.h"
+#include "engine/rule_set.h"
+#include "formats/history_file.h"
+#include "formats/replay.h"
+#include "platform/headless_platform.h"
+#include "engine/screen_setup.h"
 
 namespace virn {
 namespace {

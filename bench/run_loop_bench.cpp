@@ -5,7 +5,7 @@
 
 #include "bench/bench_field.h"
 #include "bench/plain_loop.h"
-#include "core/run_loop.h"
+#include "engine/run_loop.h"
 
 namespace virn {
 namespace {

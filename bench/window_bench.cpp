@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "core/rule_set.h"
-#include "core/screen_setup.h"
+#include "engine/rule_set.h"
+#include "engine/screen_setup.h"
 #include "dialogue/sections.h"
-#include "history/replay.h"
-#include "screen/headless_platform.h"
-#include "screen/sdl_platform.h"
+#include "formats/replay.h"
+#include "platform/headless_platform.h"
+#include "platform/sdl/sdl_test_hooks.h"
 
 namespace virn {
 namespace {

@@ -5,10 +5,10 @@
 #include <exception>
 #include <new>
 
-#include "core/resets.h"
+#include "engine/resets.h"
 #include "dialogue/rescue.h"
 #include "dialogue/sections.h"
-#include "core/screen_setup.h"
+#include "engine/screen_setup.h"
 
 namespace virn {
 

@@ -1,8 +1,8 @@
 // The exit confirmation, the section that resumes a recovery point, and the error screen.
 #include "dialogue/menu.h"
 #include "dialogue/sections.h"
-#include "core/history_log.h"
-#include "core/screen_setup.h"
+#include "engine/history_log.h"
+#include "engine/screen_setup.h"
 
 namespace virn {
 

@@ -1,7 +1,7 @@
 // The file name dialogue procedure.
 #include "dialogue/file_name_entry.h"
 
-#include "core/screen_setup.h"
+#include "engine/screen_setup.h"
 
 namespace virn {
 

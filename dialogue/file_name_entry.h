@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/platform.h"
-#include "screen/files.h"
+#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace virn {
 

@@ -1,8 +1,8 @@
 // The intro screen (section "rerun2") with its two settings, the rerun reset and New.
 #include <array>
 
-#include "core/resets.h"
-#include "core/screen_setup.h"
+#include "engine/resets.h"
+#include "engine/screen_setup.h"
 #include "dialogue/sections.h"
 
 namespace virn {

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 
-#include "core/program_state.h"
+#include "engine/program_state.h"
 #include "dialogue/sections.h"
-#include "screen/platform.h"
-#include "screen/screen.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
 
 namespace virn {
 

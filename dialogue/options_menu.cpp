@@ -2,8 +2,8 @@
 // switches and the cleanser dialogue.
 #include <string>
 
-#include "core/rule_set.h"
-#include "core/screen_setup.h"
+#include "engine/rule_set.h"
+#include "engine/screen_setup.h"
 #include "dialogue/menu.h"
 #include "dialogue/sections.h"
 

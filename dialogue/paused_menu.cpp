@@ -1,7 +1,7 @@
 // The paused menu (section "pausedmenu"): the pause is recorded, then continue, a new rule set,
 // New, the history menu or the end.
-#include "core/resets.h"
-#include "core/screen_setup.h"
+#include "engine/resets.h"
+#include "engine/screen_setup.h"
 #include "dialogue/menu.h"
 #include "dialogue/sections.h"
 

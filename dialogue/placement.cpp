@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "core/rule_set.h"
-#include "core/history_log.h"
-#include "core/random_placement.h"
-#include "core/screen_setup.h"
+#include "engine/rule_set.h"
+#include "engine/history_log.h"
+#include "engine/random_placement.h"
+#include "engine/screen_setup.h"
 
 namespace virn {
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "core/history_log.h"
-#include "history/history_file.h"
-#include "screen/files.h"
+#include "engine/history_log.h"
+#include "formats/history_file.h"
+#include "platform/files.h"
 
 namespace virn {
 

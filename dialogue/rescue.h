@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/program_state.h"
+#include "engine/program_state.h"
 
 namespace virn {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "core/resets.h"
-#include "core/rule_set.h"
+#include "engine/resets.h"
+#include "engine/rule_set.h"
 #include "dialogue/placement.h"
 #include "dialogue/sections.h"
-#include "core/screen_setup.h"
+#include "engine/screen_setup.h"
 
 namespace virn {
 

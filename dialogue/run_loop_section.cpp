@@ -1,5 +1,5 @@
 // The running run (section "reentermainloop"): the run loop, and where each of its stops leads.
-#include "core/run_loop.h"
+#include "engine/run_loop.h"
 #include "dialogue/sections.h"
 
 namespace virn {

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "core/program_state.h"
-#include "screen/failure.h"
-#include "screen/platform.h"
-#include "screen/screen.h"
+#include "engine/program_state.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
 
 namespace virn {
 
@@ -63,7 +63,7 @@ Section errorScreenSection(Context& ctx);
 // The section that resumes `recoveryPoint`.
 Section sectionFor(RecoveryPoint point);
 
-// History menu, history files, UnNew and replay (history/).
+// History menu, history files, UnNew and replay.
 Section historyMenuSection(Context& ctx);
 Section historySaveSection(Context& ctx);
 Section historyLoadSection(Context& ctx);
@@ -76,7 +76,7 @@ Section replayStartSection(Context& ctx);
 Section replayRunningSection(Context& ctx);
 Section replayPausedSection(Context& ctx);
 
-// Start pattern menu, its file dialogues and the editor (pattern/).
+// Start pattern menu, its file dialogues and the editor.
 Section patternMenuSection(Context& ctx);
 Section patternSaveSection(Context& ctx);
 Section patternLoadSection(Context& ctx);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "screen/failure.h"
-#include "screen/platform.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
 
 namespace virn {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/history_log.h"
-#include "history/history_file.h"
-#include "history/replay_animation.h"
-#include "screen/gif_writer.h"
-#include "screen/png_writer.h"
+#include "engine/history_log.h"
+#include "formats/history_file.h"
+#include "formats/replay_animation.h"
+#include "platform/gif_writer.h"
+#include "platform/png_writer.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,5 +1,5 @@
 // The ant step on the 800 x 600 field: moves, colour shifts, rule dealing, walls and stray ants.
-#include "core/ant_step.h"
+#include "engine/ant_step.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rule_set.h"
+#include "engine/rule_set.h"
 #include "tests/support/session.h"
 
 namespace virn {

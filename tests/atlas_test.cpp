@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "history/history_file.h"
-#include "history/replay.h"
-#include "screen/png_writer.h"
+#include "formats/history_file.h"
+#include "formats/replay.h"
+#include "platform/png_writer.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_folder.h"
-#include "tools/atlas_rules.h"
-#include "tools/atlas_tiles.h"
+#include "atlas/atlas_rules.h"
+#include "atlas/atlas_tiles.h"
 
 namespace virn {
 namespace {

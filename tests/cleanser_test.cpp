@@ -1,5 +1,5 @@
 // The cleanser pass: every arena cell one colour lower, everything outside the arena untouched.
-#include "core/cleanser.h"
+#include "engine/cleanser.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "history/history_picture.h"
-#include "screen/png_writer.h"
+#include "formats/history_picture.h"
+#include "platform/png_writer.h"
 #include "tests/support/temp_folder.h"
 #include "version.h"
 

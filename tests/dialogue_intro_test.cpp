@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/resets.h"
+#include "engine/resets.h"
 #include "dialogue/sections.h"
 #include "tests/support/session.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/rule_set.h"
+#include "engine/rule_set.h"
 #include "dialogue/sections.h"
-#include "core/history_log.h"
+#include "engine/history_log.h"
 #include "tests/support/session.h"
 
 namespace virn {

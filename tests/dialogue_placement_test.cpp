@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dialogue/placement.h"
-#include "core/history_log.h"
+#include "engine/history_log.h"
 #include "tests/support/session.h"
 
 namespace virn {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dialogue/sections.h"
-#include "screen/failure.h"
+#include "platform/failure.h"
 #include "tests/support/session.h"
 
 namespace virn {

@@ -4,9 +4,9 @@
 
 #include <csignal>
 
-#include "screen/failure.h"
+#include "platform/failure.h"
 #include "dialogue/signals.h"
-#include "screen/platform.h"
+#include "platform/platform.h"
 
 namespace virn {
 namespace {

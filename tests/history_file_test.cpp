@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "history/history_file.h"
-#include "screen/files.h"
+#include "formats/history_file.h"
+#include "platform/files.h"
 
 namespace virn {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dialogue/sections.h"
-#include "history/history_file.h"
+#include "formats/history_file.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_folder.h"
 

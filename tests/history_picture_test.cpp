@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "dialogue/sections.h"
-#include "history/history_file.h"
-#include "history/history_picture.h"
+#include "formats/history_file.h"
+#include "formats/history_picture.h"
 #include "dialogue/sections.h"
-#include "screen/png_writer.h"
+#include "platform/png_writer.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_folder.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dialogue/sections.h"
-#include "history/replay.h"
-#include "pattern/pattern_entry.h"
+#include "formats/replay.h"
+#include "formats/pattern_entry.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_folder.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dialogue/sections.h"
-#include "pattern/pattern_entry.h"
+#include "formats/pattern_entry.h"
 #include "tests/support/session.h"
 
 namespace virn {

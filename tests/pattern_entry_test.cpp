@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/rule_set.h"
-#include "pattern/pattern_entry.h"
-#include "core/screen_setup.h"
+#include "engine/rule_set.h"
+#include "formats/pattern_entry.h"
+#include "engine/screen_setup.h"
 #include "tests/support/session.h"
 
 namespace virn {

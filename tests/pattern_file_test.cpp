@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dialogue/sections.h"
-#include "pattern/pattern_entry.h"
-#include "pattern/pattern_file.h"
+#include "formats/pattern_entry.h"
+#include "formats/pattern_file.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_folder.h"
 

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "screen/png_writer.h"
+#include "platform/png_writer.h"
 
 namespace fs = std::filesystem;
 

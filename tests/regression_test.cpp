@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "core/program_state.h"
-#include "core/rule_set.h"
+#include "engine/program_state.h"
+#include "engine/rule_set.h"
 
 namespace virn {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "dialogue/sections.h"
-#include "history/history_file.h"
-#include "screen/png_writer.h"
+#include "formats/history_file.h"
+#include "platform/png_writer.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_folder.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/ant_step.h"
-#include "core/cleanser.h"
-#include "core/rule_set.h"
+#include "engine/ant_step.h"
+#include "engine/cleanser.h"
+#include "engine/rule_set.h"
 #include "dialogue/sections.h"
-#include "history/replay.h"
+#include "formats/replay.h"
 #include "tests/support/session.h"
 
 namespace virn {

@@ -1,5 +1,5 @@
 // Rule sets: typed numbers, rounding, rule number conversion, the checks and the split.
-#include "core/rule_set.h"
+#include "engine/rule_set.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rule_set.h"
+#include "engine/rule_set.h"
 #include "dialogue/sections.h"
 #include "tests/support/session.h"
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "dialogue/sections.h"
-#include "screen/files.h"
-#include "screen/png_writer.h"
+#include "platform/files.h"
+#include "platform/png_writer.h"
 #include "tests/support/session.h"
 
 namespace virn {

@@ -25,8 +25,8 @@
 #include <string>
 #include <thread>
 
-#include "screen/files.h"
-#include "screen/png_writer.h"
+#include "platform/files.h"
+#include "platform/png_writer.h"
 #include "tests/support/session.h"
 
 namespace virn {

@@ -1,7 +1,7 @@
 // The pixel field, the text overlay and the number forms.
 #include <gtest/gtest.h>
 
-#include "screen/screen.h"
+#include "platform/screen.h"
 
 namespace virn {
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "dialogue/driver.h"
-#include "screen/headless_platform.h"
-#include "screen/sdl_platform.h"
+#include "platform/headless_platform.h"
+#include "platform/sdl/sdl_test_hooks.h"
 
 using namespace virn;
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <optional>
 
-#include "screen/png_writer.h"
-#include "screen/sdl_platform.h"
+#include "platform/png_writer.h"
+#include "platform/sdl/sdl_test_hooks.h"
 
 namespace fs = std::filesystem;
 using virn::Key;
@@ -24,7 +24,7 @@ namespace {
 
 // Opens the window at 640 x 480 under the driver the environment names, falling back to the
 // offscreen driver when that one cannot make a window.
-std::unique_ptr<virn::Platform> openWindow(virn::Screen& screen, std::string& error) {
+std::unique_ptr<virn::WindowPlatform> openWindow(virn::Screen& screen, std::string& error) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto platform = virn::createSdlPlatform(screen, error);
         if (platform && platform->setMode(640, 480)) return platform;
@@ -37,7 +37,7 @@ std::unique_ptr<virn::Platform> openWindow(virn::Screen& screen, std::string& er
 
 struct SdlWindow : ::testing::Test {
     virn::Screen screen;
-    std::unique_ptr<virn::Platform> platform;
+    std::unique_ptr<virn::WindowPlatform> platform;
 
     void SetUp() override {
         std::string error;
@@ -63,7 +63,7 @@ TEST_F(SdlWindow, EventsBecomeTheProgramsKeys) {
     const Key enter = Key::character(virn::keyEnter);
     struct Case {
         const char* name;
-        std::function<void(virn::Platform&)> push;
+        std::function<void(virn::WindowPlatform&)> push;
         std::vector<Key> expected;
     };
     const std::vector<Case> cases = {
@@ -166,16 +166,16 @@ TEST_F(SdlWindow, SetModeResizesTheScreenAndRefusesNonsense) {
 
 TEST_F(SdlWindow, PresentsOnlyWhatChangedOrWasExposed) {
     platform->present();
-    const long base = presentCount(*platform);
+    const long base = platform->presents();
     platform->present();
-    EXPECT_EQ(presentCount(*platform), base);
+    EXPECT_EQ(platform->presents(), base);
     screen.pixels()[1000] = 4;  // painted straight into the array, as the ant step does
     platform->present();
-    EXPECT_EQ(presentCount(*platform), base + 1);
+    EXPECT_EQ(platform->presents(), base + 1);
     pushWindowExposed(*platform);
     platform->keyWaiting();
     platform->present();
-    EXPECT_EQ(presentCount(*platform), base + 2);
+    EXPECT_EQ(platform->presents(), base + 2);
 }
 
 TEST_F(SdlWindow, PauseEndsEarlyForAQueuedKeyAndKeepsIt) {
@@ -345,13 +345,13 @@ TEST(SdlStart, NoVideoDriverGivesNoPlatformAndAReason) {
 // The mouse zooms and pans the view only: no key reaches the dialogue and the screen bytes stay;
 // the title names the pixel under the pointer, the zoom and the speed.
 TEST_F(SdlWindow, MouseZoomsAndPansTheViewOnly) {
-    virn::setWindowHooks(*platform, {nullptr, [] { return std::int32_t(128); }});
+    platform->setHooks({nullptr, [] { return std::int32_t(128); }});
     screen.setPixel(300, 200, 4);
     const std::vector<std::uint8_t> before(screen.pixels(), screen.pixels() + 640 * 480);
     pushMouseMotion(*platform, 300, 200);
     pushMouseWheel(*platform, 2);
     EXPECT_TRUE(drain().empty());
-    EXPECT_EQ(viewFactor(*platform), 3);
+    EXPECT_EQ(platform->zoomFactor(), 3);
     platform->pause(0.05);  // a frame deadline passes: the title follows
     EXPECT_EQ(windowTitle(*platform), "VIRN  x 300 y 200 colour 4  zoom 3x  20.8 k moves/s");
 
@@ -378,7 +378,7 @@ TEST_F(SdlWindow, MouseZoomsAndPansTheViewOnly) {
         SCOPED_TRACE(c.name);
         c.push();
         EXPECT_TRUE(drain().empty());
-        EXPECT_EQ(viewFactor(*platform), c.factor);
+        EXPECT_EQ(platform->zoomFactor(), c.factor);
     }
     EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.pixels()));
 }
@@ -404,8 +404,8 @@ TEST_F(SdlWindow, WindowIsNeverSmallerThanTheMode) {
 // A picture saved with F12 carries the texts the program's hook gives.
 TEST_F(SdlWindow, PictureCarriesTheHooksTexts) {
     CurrentFolder current("virn_sdl_texts");
-    virn::setWindowHooks(*platform, {[] { return std::vector<virn::PngText>{{"virn-history", "VIRN HIST V1\r\n", true}}; },
-                                     nullptr});
+    platform->setHooks({[] { return std::vector<virn::PngText>{{"virn-history", "VIRN HIST V1\r\n", true}}; },
+                        nullptr});
     pushKeyDown(KeyName::f12);
     EXPECT_TRUE(drain().empty());
     int pictures = 0;

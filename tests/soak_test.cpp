@@ -25,14 +25,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/resets.h"
-#include "history/history_file.h"
-#include "screen/files.h"
-#include "pattern/pattern_file.h"
+#include "engine/resets.h"
+#include "formats/history_file.h"
+#include "platform/files.h"
+#include "formats/pattern_file.h"
 #include "dialogue/driver.h"
 #include "dialogue/sections.h"
-#include "screen/headless_platform.h"
-#include "core/screen_setup.h"
+#include "platform/headless_platform.h"
+#include "engine/screen_setup.h"
 
 namespace virn {
 namespace {

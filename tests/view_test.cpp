@@ -2,7 +2,7 @@
 // kept inside the arena of an 800 x 600 screen.
 #include <gtest/gtest.h>
 
-#include "screen/view.h"
+#include "platform/view.h"
 
 namespace virn {
 namespace {

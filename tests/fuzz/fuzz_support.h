@@ -8,9 +8,9 @@
 #include <memory>
 #include <string_view>
 
-#include "core/program_state.h"
-#include "screen/headless_platform.h"
-#include "core/screen_setup.h"
+#include "engine/program_state.h"
+#include "platform/headless_platform.h"
+#include "engine/screen_setup.h"
 
 namespace virn::fuzz {
 

@@ -1,8 +1,8 @@
 // Fuzz target: whole history files through the reader the load dialogue uses, pattern section
 // included; a file that loads leaves every count and field within its bounds, and its pattern can
 // be painted.
-#include "history/history_file.h"
-#include "pattern/pattern_entry.h"
+#include "formats/history_file.h"
+#include "formats/pattern_entry.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace virn;

@@ -1,8 +1,8 @@
 // Fuzz target: pictures through the reader the load dialogue uses for a PNG, libpng's chunk
 // parsing and decompression included; a picture that loads holds a history that saves and reads
 // back to the same bytes.
-#include "history/history_file.h"
-#include "history/history_picture.h"
+#include "formats/history_file.h"
+#include "formats/history_picture.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace virn;

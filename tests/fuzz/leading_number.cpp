@@ -2,7 +2,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/rule_set.h"
+#include "engine/rule_set.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace virn;

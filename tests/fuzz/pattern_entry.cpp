@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pattern/pattern_entry.h"
+#include "formats/pattern_entry.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace virn;

@@ -1,7 +1,7 @@
 // Fuzz target: pattern files through the reader of the load dialogue, then painted; the same bytes
 // through the pattern section reader of history files.
-#include "pattern/pattern_entry.h"
-#include "pattern/pattern_file.h"
+#include "formats/pattern_entry.h"
+#include "formats/pattern_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace virn;

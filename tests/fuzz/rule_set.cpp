@@ -1,7 +1,7 @@
 // Fuzz target: the rule set tests and the split into the rule table, at every text width.
 #include <string>
 
-#include "core/rule_set.h"
+#include "engine/rule_set.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace virn;

@@ -7,8 +7,8 @@
 
 #include "dialogue/sections.h"
 #include "dialogue/driver.h"
-#include "screen/headless_platform.h"
-#include "core/screen_setup.h"
+#include "platform/headless_platform.h"
+#include "engine/screen_setup.h"
 
 namespace virn::testing {
 

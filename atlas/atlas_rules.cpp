@@ -1,0 +1,68 @@
+// Building the atlas's rule list with the rule prompt's own conversion, tests and messages.
+#include "atlas/atlas_rules.h"
+
+#include <charconv>
+
+#include "engine/rule_set.h"
+#include "engine/screen_setup.h"
+#include "platform/files.h"
+
+namespace virn::atlas {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+bool readWhole(std::string_view text, long& value) {
+    const char* end = text.data() + text.size();
+    auto [at, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && at == end && !text.empty();
+}
+
+}  // namespace
+
+RuleChecker::RuleChecker(int screenMode, int ruleNumberMode) : ruleNumberMode_(ruleNumberMode) {
+    initialiseProgramState(state_);
+    const ModeSize size = modeSize(screenMode);
+    applyGeometry(state_, size.width, size.height);
+    // The rule prompt's own settings: the length limit grows with the text columns.
+    state_.extraColumns = state_.textColumns - 80;
+    state_.validLetters = validLettersText();
+}
+
+void RuleChecker::add(RuleList& list, std::string_view typed) {
+    const std::string text = upperCase(std::string(typed));
+    const std::string ruleSet = convertRuleNumber(text, ruleNumberMode_);
+    const RuleSetCheck check = checkRuleSet(state_, ruleSet);
+    if (check != RuleSetCheck::accepted) {
+        list.rejected.push_back(std::string(typed) + ": " + ruleSetMessage(check));
+        return;
+    }
+    list.rules.push_back(AtlasRule{ruleSet, ruleSet == text ? ruleSet : text + " " + ruleSet});
+}
+
+void RuleChecker::addFile(RuleList& list, std::string_view bytes) {
+    LineReader reader(bytes);
+    while (!reader.atEnd()) {
+        std::string_view line = reader.next();
+        line = trimmed(line.substr(0, line.find('#')));
+        if (!line.empty()) add(list, line);
+    }
+}
+
+bool RuleChecker::addRange(RuleList& list, std::string_view range) {
+    const auto dots = range.find("..");
+    long from = 0, to = 0;
+    if (dots == std::string_view::npos || !readWhole(range.substr(0, dots), from) ||
+        !readWhole(range.substr(dots + 2), to) || from < 1 || to > 65535 || from > to)
+        return false;
+    for (long n = from; n <= to; ++n) add(list, std::to_string(n));
+    return true;
+}
+
+}  // namespace virn::atlas

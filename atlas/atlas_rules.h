@@ -1,0 +1,41 @@
+// The atlas's list of rules: rule sets typed as arguments, read from a file or made from a range of
+// rule numbers, each converted and checked exactly as the rule prompt does.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/program_state.h"
+
+namespace virn::atlas {
+
+struct AtlasRule {
+    std::string ruleSet;  // converted and accepted, as the rule prompt leaves it in ruleSetText
+    std::string label;    // the rule set, after the rule number when one was given
+};
+
+struct RuleList {
+    std::vector<AtlasRule> rules;       // the valid ones, in the order given
+    std::vector<std::string> rejected;  // "TEXT: the rule prompt's message", in the order given
+};
+
+// Converts and checks rule sets as the rule prompt does on a screen of `screenMode`, under
+// `ruleNumberMode`.
+class RuleChecker {
+public:
+    RuleChecker(int screenMode, int ruleNumberMode);
+    // Adds one typed text to the valid rules or to the rejected ones.
+    void add(RuleList& list, std::string_view typed);
+    // Every non-empty line of a rules file, with blanks around it and a # comment taken off.
+    void addFile(RuleList& list, std::string_view bytes);
+    // The rule numbers FROM..TO (both included); false, adding nothing, when the range is not of
+    // that form with 1 <= FROM <= TO <= 65535.
+    bool addRange(RuleList& list, std::string_view range);
+
+private:
+    ProgramState state_;
+    int ruleNumberMode_;
+};
+
+}  // namespace virn::atlas

@@ -1,0 +1,177 @@
+// One rule's run on its own field, its tile, the cell around it and the mosaic of all cells.
+#include "atlas/atlas_tiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ant_step.h"
+#include "engine/resets.h"
+#include "engine/rule_set.h"
+#include "engine/history_log.h"
+#include "engine/random_placement.h"
+#include "engine/screen_setup.h"
+
+namespace virn::atlas {
+
+namespace {
+
+constexpr int gap = 8;          // around and between cells
+constexpr int labelGap = 2;     // between a tile's frame and its label
+constexpr int frameColour = 8;  // dark grey: a frame that an empty tile still shows
+constexpr std::int64_t chunk = 1 << 16;  // iterations between looks at the stop flag
+
+int charactersPerLine(int cellWidth) { return std::max(1, cellWidth / Screen::cellWidth); }
+
+int linesOf(const std::string& label, int cellWidth) {
+    const int per = charactersPerLine(cellWidth);
+    return std::max(1, (int(label.size()) + per - 1) / per);
+}
+
+void drawCharacter(std::vector<std::uint8_t>& cell, int width, int left, int top, unsigned char ch) {
+    const std::uint8_t* rows = glyph(ch);
+    for (int r = 0; r < Screen::cellHeight; ++r)
+        for (int c = 0; c < Screen::cellWidth && left + c < width; ++c)
+            cell[std::size_t(top + r) * std::size_t(width) + std::size_t(left + c)] = (rows[r] >> (7 - c)) & 1 ? 15 : 0;
+}
+
+// The colour a block shows: its most frequent non-zero colour, the higher one on a tie.
+std::uint8_t blockColour(const int* counts) {
+    int best = 0, bestCount = 0;
+    for (int colour = 15; colour >= 1; --colour)
+        if (counts[colour] > bestCount) best = colour, bestCount = counts[colour];
+    return std::uint8_t(best);
+}
+
+}  // namespace
+
+int Layout::width() const { return gap + columns * (cellWidth + gap); }
+int Layout::height() const { return gap + (count + columns - 1) / columns * (cellHeight + gap); }
+int Layout::cellLeft(int index) const { return gap + index % columns * (cellWidth + gap); }
+int Layout::cellTop(int index) const { return gap + index / columns * (cellHeight + gap); }
+
+Layout makeLayout(const Settings& settings, const std::vector<AtlasRule>& rules) {
+    ProgramState geometry;
+    const ModeSize size = modeSize(settings.screenMode);
+    applyGeometry(geometry, size.width, size.height);
+    const Arena& a = geometry.arena;
+    Layout layout;
+    layout.tileWidth = (a.right - a.left - 1 + settings.scale - 1) / settings.scale;
+    layout.tileHeight = (a.bottom - a.top - 1 + settings.scale - 1) / settings.scale;
+    layout.cellWidth = layout.tileWidth + 2;
+    for (const AtlasRule& rule : rules) layout.labelLines = std::max(layout.labelLines, linesOf(rule.label, layout.cellWidth));
+    layout.cellHeight = layout.tileHeight + 2 + labelGap + layout.labelLines * Screen::cellHeight;
+    layout.count = int(rules.size());
+    const int square = int(std::ceil(std::sqrt(double(layout.count))));
+    layout.columns = std::max(1, std::min(settings.columns > 0 ? settings.columns : square, std::max(1, layout.count)));
+    return layout;
+}
+
+std::vector<std::uint8_t> downscaleArena(const ProgramState& state, const Screen& screen, int scale) {
+    const Arena& a = state.arena;
+    const int width = a.right - a.left - 1, height = a.bottom - a.top - 1;
+    const int tileWidth = (width + scale - 1) / scale, tileHeight = (height + scale - 1) / scale;
+    std::vector<std::uint8_t> tile(std::size_t(tileWidth) * std::size_t(tileHeight));
+    std::vector<int> counts(std::size_t(tileWidth) * 16);  // one row of blocks at a time
+    for (int ty = 0; ty < tileHeight; ++ty) {
+        std::fill(counts.begin(), counts.end(), 0);
+        bool any = false;
+        for (int y = ty * scale; y < std::min(height, (ty + 1) * scale); ++y) {
+            const std::uint8_t* row = screen.pixels() + std::size_t(a.top + 1 + y) * std::size_t(screen.width()) + std::size_t(a.left + 1);
+            // Most of a field is empty: a row without a trail adds nothing.
+            if (std::all_of(row, row + width, [](std::uint8_t c) { return c == 0; })) continue;
+            any = true;
+            for (int x = 0; x < width; ++x) ++counts[std::size_t(x / scale) * 16 + (row[x] & 15)];
+        }
+        for (int tx = 0; any && tx < tileWidth; ++tx)
+            tile[std::size_t(ty) * std::size_t(tileWidth) + std::size_t(tx)] = blockColour(&counts[std::size_t(tx) * 16]);
+    }
+    return tile;
+}
+
+std::vector<std::uint8_t> drawCell(const Layout& layout, const std::vector<std::uint8_t>& tile, const std::string& label) {
+    const int w = layout.cellWidth;
+    std::vector<std::uint8_t> cell(std::size_t(w) * std::size_t(layout.cellHeight), 0);
+    for (int y = 0; y < layout.tileHeight + 2; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool frame = x == 0 || y == 0 || x == w - 1 || y == layout.tileHeight + 1;
+            cell[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+                frame ? frameColour : tile[std::size_t(y - 1) * std::size_t(layout.tileWidth) + std::size_t(x - 1)];
+        }
+    const int per = charactersPerLine(w);
+    const int labelTop = layout.tileHeight + 2 + labelGap;
+    for (std::size_t i = 0; i < label.size() && int(i) / per < layout.labelLines; ++i)
+        drawCharacter(cell, w, int(i) % per * Screen::cellWidth, labelTop + int(i) / per * Screen::cellHeight,
+                      static_cast<unsigned char>(label[i]));
+    return cell;
+}
+
+std::vector<std::uint8_t> composeMosaic(const Layout& layout, const std::vector<std::vector<std::uint8_t>>& cells) {
+    const std::size_t width = std::size_t(layout.width());
+    std::vector<std::uint8_t> mosaic(width * std::size_t(layout.height()), 0);
+    for (int i = 0; i < layout.count; ++i) {
+        const std::uint8_t* from = cells[std::size_t(i)].data();
+        std::uint8_t* to = mosaic.data() + std::size_t(layout.cellTop(i)) * width + std::size_t(layout.cellLeft(i));
+        for (int y = 0; y < layout.cellHeight; ++y)
+            std::copy_n(from + std::size_t(y) * std::size_t(layout.cellWidth), layout.cellWidth, to + std::size_t(y) * width);
+    }
+    return mosaic;
+}
+
+TileRun::TileRun(const Settings& settings)
+    : settings_(settings), state_(std::make_unique<ProgramState>()), plan_(std::make_unique<StepPlan>()),
+      platform_(screen_) {
+    initialiseProgramState(*state_);
+    state_->screenMode = settings.screenMode;
+    ready_ = setUpScreen(*state_, platform_, settings.screenMode);
+    state_->extraColumns = state_->textColumns - 80;
+    state_->validLetters = validLettersText();
+}
+
+// As the run start places ants with prompting off, except that a single ant starts at the centre
+// heading up and the generator is seeded from the settings, so that every tile is reproducible.
+void TileRun::placeAnts() {
+    ProgramState& s = *state_;
+    seedRandom(s, settings_.seed);
+    for (int i = 1; i <= s.antCount; ++i) {
+        Ant& ant = s.antTable.ants[std::size_t(i)];
+        if (s.antCount == 1) ant = Ant{s.arena.centreX, s.arena.centreY, 0};
+        else placeAtRandom(s, ant);
+        screen_.setPixel(ant.x, ant.y, 0);
+        recordAntStart(s, i);
+    }
+}
+
+bool TileRun::run(const std::string& ruleSet, const std::atomic<bool>& stop, std::atomic<std::int64_t>& antSteps) {
+    ProgramState& s = *state_;
+    newField(s, screen_);
+    s.ruleSetText = ruleSet;
+    checkRuleSet(s, ruleSet);  // accepted when the list was made: this splits it into the rule table
+    s.statusOffset = std::max(0, int(ruleSet.size()) - 16);
+    s.antCount = settings_.ants;
+    s.colourShift = settings_.colourShift;
+    runStart(s, screen_);
+    placeAnts();
+    makeStepPlan(*plan_, s, screen_);
+    for (std::int64_t done = 0; done < settings_.iterations;) {
+        const std::int64_t passes = std::min(settings_.iterations - done, chunk);
+        int wallHit = 0;
+        stepPasses(*plan_, screen_, long(passes), false, wallHit);
+        s.wallHit = wallHit;
+        s.runIterations += passes;
+        // The status counter wraps as the run loop's does (1 follows iterationWrap - 1);
+        // runIterations keeps the whole count.
+        std::int64_t counter = std::int64_t(s.iterations) + passes;
+        if (counter >= iterationWrap) {
+            counter = (counter - iterationWrap) % (iterationWrap - 1) + 1;
+            s.iterationOverflow = 1;
+        }
+        s.iterations = std::int32_t(counter);
+        done += passes;
+        antSteps.fetch_add(std::int64_t(s.antCount) * passes, std::memory_order_relaxed);
+        if (stop.load(std::memory_order_relaxed)) return false;
+    }
+    pauseRun(s);
+    return true;
+}
+
+}  // namespace virn::atlas

@@ -1,0 +1,105 @@
+// The history menu and the sections it leads to: saving and loading history files, and UnNew.
+#include <string>
+
+#include "engine/screen_setup.h"
+#include "dialogue/file_name_entry.h"
+#include "dialogue/menu.h"
+#include "dialogue/sections.h"
+#include "formats/history_file.h"
+#include "formats/history_picture.h"
+
+namespace virn {
+
+namespace {
+
+constexpr MenuItem<Context, Section> historyItems[] = {
+    {'S', "S-save ", nullptr, goTo<Section::historySave>},
+    {'L', "L-load ", nullptr, goTo<Section::historyLoad>},
+    {'R', "R-replay ", nullptr, goTo<Section::replayStart>},
+};
+
+}  // namespace
+
+Section historyMenuSection(Context& ctx) {
+    ProgramState& s = ctx.state;
+    s.recoveryPoint = RecoveryPoint::history;
+    s.fastReplay = 0;
+    clearMessageArea(ctx.screen);
+    printMenuRow(ctx.screen, s, historyItems, "(history, ", "or any)", false);
+    return menuChoice(ctx, historyItems, Section::pausedMenu);
+}
+
+Section unNewSection(Context& ctx) {
+    ctx.state.historyCount = ctx.state.unNewCount;
+    ctx.state.fastReplay = 1;
+    return Section::replayStart;
+}
+
+Section historySaveSection(Context& ctx) {
+    auto writeLines = [&ctx](SaveFile& file) {
+        clearMessageArea(ctx.screen);
+        ctx.screen.print("Saving...");
+        writeHistoryFile(ctx.state, file);
+    };
+    if (saveWithDialogue(ctx.platform, FileDialogue::saveHistory, writeLines)) ctx.platform.pause(1.0);
+    return Section::historyMenu;
+}
+
+namespace {
+
+// The file's mode in force: the screen set up afresh with its border and title. False when the
+// display cannot be switched; the mode applied before stays requested then.
+bool switchToFileMode(Context& ctx) {
+    ProgramState& s = ctx.state;
+    if (s.screenMode == s.appliedScreenMode) return true;
+    if (!setUpScreen(s, ctx.platform, s.screenMode)) {
+        s.screenMode = s.appliedScreenMode;
+        return false;
+    }
+    drawArenaBorder(s, ctx.screen);
+    drawTitleHeader(s, ctx.screen);
+    return true;
+}
+
+// A history's bytes put in force: its mode switched to and the fast replay next, or the load's
+// message shown, the history cleared and `onFailure` next.
+Section applyLoadedHistory(Context& ctx, std::string_view bytes, Section onFailure) {
+    ProgramState& s = ctx.state;
+    clearMessageArea(ctx.screen);
+    const char* message = readHistoryOrPicture(s, bytes);
+    // A file read up to its entries has put its mode in force, whatever came after.
+    if (!switchToFileMode(ctx) && message == nullptr) message = errorLoadingHistory;
+    if (message == nullptr) {
+        s.fastReplay = 1;
+        return Section::replayStart;
+    }
+    clearMessageArea(ctx.screen);
+    showMessage(ctx.platform, message);
+    s.historyCount = 0;
+    s.unNewCount = 0;
+    s.patternOnScreen = 0;
+    s.runRecorded = false;
+    return onFailure;
+}
+
+}  // namespace
+
+Section historyLoadSection(Context& ctx) {
+    ProgramState& s = ctx.state;
+    s.statusOffset = 0;
+    std::string bytes;
+    if (!loadWithDialogue(ctx.platform, FileDialogue::loadHistory, bytes))
+        return s.historyCount == 0 ? Section::optionsMenu : Section::historyMenu;
+    return applyLoadedHistory(ctx, bytes, Section::newField);
+}
+
+Section historyStartSection(Context& ctx, const std::string& fileName) {
+    ctx.state.statusOffset = 0;
+    std::string bytes;
+    if (readWholeFile(fileName, bytes)) return applyLoadedHistory(ctx, bytes, Section::intro);
+    clearMessageArea(ctx.screen);
+    showMessage(ctx.platform, loadFailureMessage);
+    return Section::intro;
+}
+
+}  // namespace virn

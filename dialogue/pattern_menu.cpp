@@ -1,0 +1,76 @@
+// The start pattern menu and its file dialogues: recall, clear, save, load and draw the start pattern.
+#include "engine/screen_setup.h"
+#include "dialogue/menu.h"
+#include "dialogue/sections.h"
+#include "dialogue/file_name_entry.h"
+#include "formats/pattern_entry.h"
+#include "formats/pattern_file.h"
+
+namespace virn {
+
+namespace {
+
+bool patternHolds(const ProgramState& s) { return s.patternCount > 0; }
+
+Section recall(Context& ctx) {
+    recallStartPattern(ctx.state, ctx.screen);
+    return Section::rulePrompt;
+}
+
+// Clearing the pattern clears the whole picture with it; the history log stays.
+Section clearPattern(Context& ctx) {
+    ctx.screen.clear();
+    drawArenaBorder(ctx.state, ctx.screen);
+    ctx.state.patternCount = 0;
+    ctx.state.patternOnScreen = 0;
+    return Section::patternMenu;
+}
+
+constexpr MenuItem<Context, Section> patternItems[] = {
+    {'R', "R-recall ", patternHolds, recall},
+    {'C', "C-clear ", patternHolds, clearPattern},
+    {'S', "S-save ", patternHolds, goTo<Section::patternSave>},
+    {'L', "L-load ", nullptr, goTo<Section::patternLoad>},
+    {'D', "D-draw ", nullptr, goTo<Section::patternEditor>},
+};
+
+}  // namespace
+
+Section patternMenuSection(Context& ctx) {
+    ProgramState& s = ctx.state;
+    drawTitleHeader(s, ctx.screen);
+    printMenuRow(ctx.screen, s, patternItems, "Start pattern  ", "or any", true);
+    return menuChoice(ctx, patternItems, Section::rulePrompt);
+}
+
+Section patternLoadSection(Context& ctx) {
+    std::string bytes;
+    for (;;) {
+        if (!loadWithDialogue(ctx.platform, FileDialogue::loadPattern, bytes)) return Section::patternMenu;
+        PatternFile result = readPatternFile(ctx.state, bytes);
+        if (result == PatternFile::bad) {
+            // Not a pattern file: the pattern and the picture stay as they were.
+            clearMessageArea(ctx.screen);
+            showMessage(ctx.platform, "Bad pattern file");
+            continue;
+        }
+        // A pattern file replaces the picture, ant trails included, whether or not its count holds.
+        ctx.screen.clear();
+        printTitle(ctx.screen);
+        drawArenaBorder(ctx.state, ctx.screen);
+        if (result == PatternFile::invalid) {
+            showMessage(ctx.platform, "Invalid startentries");
+            return Section::patternMenu;
+        }
+        recallStartPattern(ctx.state, ctx.screen);
+        return Section::rulePrompt;
+    }
+}
+
+Section patternSaveSection(Context& ctx) {
+    bool saved = saveWithDialogue(ctx.platform, FileDialogue::savePattern,
+                                  [&](SaveFile& file) { writePatternLines(ctx.state, file); });
+    return saved ? Section::rulePrompt : Section::patternMenu;
+}
+
+}  // namespace virn

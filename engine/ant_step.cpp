@@ -1,0 +1,432 @@
+// The ant step: one iteration moves every ant of the run once, reading and writing the pixel
+// field in place. The plan turns the rules into tables once; the loops here read only those, and
+// the careful path for stray ants follows the algorithm letter by letter.
+//
+// Sections: the colour shift, the tables and the careful path; the passes of many ants; the loops
+// of a single ant; the choice between a branching and a branch-free form, timed as the run goes;
+// the plan and the entry points.
+#include "engine/ant_step.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace virn {
+
+namespace antstep {
+namespace {
+
+// Heading change of a move letter; anything that is not L, R or B goes straight on.
+constexpr int turnOf(char letter) {
+    switch (letter) {
+        case 'L': return 3;  // a quarter turn left is three quarter turns right
+        case 'R': return 1;
+        case 'B': return 2;
+        default: return 0;
+    }
+}
+
+constexpr int shiftedColour(int state, int shift) {
+    if (state <= 0) return 0;
+    int colour = state + shift;
+    return colour > 15 ? 1 : colour;
+}
+
+constexpr int unshiftedState(int colour, int shift) {
+    if (colour <= 0) return 0;  // -1, a pixel outside the screen, reads as empty too
+    int state = colour - shift;
+    return state < 1 ? 15 : state;
+}
+
+// The step of a heading: 0 up, 1 right, 2 down, 3 left.
+constexpr int stepX[4] = {0, 1, 0, -1};
+constexpr int stepY[4] = {-1, 0, 1, 0};
+
+// The count of states is the rule's length, which also keeps the letter inside the rule.
+int statesOf(const StepPlan& plan, int r) {
+    return std::min<int>(plan.stateCounts[r], int(plan.rules[r].size()));
+}
+
+// What the careful path does to a cell of this colour, packed as in the plan's tables.
+std::uint8_t tableMove(int colour, const std::string& rule, int states, int shift) {
+    int c = unshiftedState(colour, shift);
+    if (c >= states) c = 0;
+    const char letter = states > 0 ? rule[std::size_t(c)] : 'F';
+    if (++c >= states) c = 0;
+    return std::uint8_t(shiftedColour(c, shift) | turnOf(letter) << 4);
+}
+
+int carefulAnt(const StepPlan& plan, int i, Screen& screen) {
+    const int r = (i - 1) % plan.ruleCount + 1;
+    return strayStep(plan.ants[i], plan.rules[r].data(), statesOf(plan, r), plan.shift, plan.arena, screen);
+}
+
+// An ant in the arena, by its rule's table: a lookup, a store, and the step in one of two forms.
+// Selecting: the step and the wrap are plain selects, with no branch to mispredict. Branching: a
+// branch on the heading, the faster when the ants' turns follow a pattern the processor learns.
+// Only the axis moved along can leave the interior.
+// The field as locals: the cell writes cannot then make the compiler read the plan again.
+struct Field {
+    std::uint8_t* pixels;
+    std::ptrdiff_t width;
+    Arena a;
+    explicit Field(const StepPlan& plan) : pixels(plan.pixels), width(plan.width), a(plan.arena) {}
+};
+
+template <bool branching>
+[[gnu::always_inline]] inline int moveInArena(const Field& field, Ant& self, const std::uint8_t* moves) {
+    const Arena& a = field.a;
+    int x = self.x, y = self.y;
+    std::uint8_t* cell = field.pixels + y * field.width + x;
+    const unsigned move = moves[*cell];
+    *cell = std::uint8_t(move & 15);
+    const int h = (self.heading + int(move >> 4)) & 3;
+    int wallHit = 0;
+    if constexpr (branching) {
+        switch (h) {
+            case 0: if (--y <= a.top) [[unlikely]] y = a.bottom - 1, wallHit = 1; break;
+            case 1: if (++x >= a.right) [[unlikely]] x = a.left + 1, wallHit = 1; break;
+            case 2: if (++y >= a.bottom) [[unlikely]] y = a.top + 1, wallHit = 1; break;
+            default: if (--x <= a.left) [[unlikely]] x = a.right - 1, wallHit = 1; break;
+        }
+    } else {
+        // x moves for odd headings (1 right, 3 left), y for even ones.
+        x += (h & 1) * (2 - h);
+        y += (1 - (h & 1)) * (h - 1);
+        const bool wrapLeft = x <= a.left, wrapRight = x >= a.right;
+        const bool wrapTop = y <= a.top, wrapBottom = y >= a.bottom;
+        x = wrapLeft ? a.right - 1 : x;
+        x = wrapRight ? a.left + 1 : x;
+        y = wrapTop ? a.bottom - 1 : y;
+        y = wrapBottom ? a.top + 1 : y;
+        wallHit = int(wrapLeft | wrapRight | wrapTop | wrapBottom);
+    }
+    self = Ant{x, y, h};
+    return wallHit;
+}
+
+// In unsigned arithmetic, so that any coordinate an edited file gives, however far out, compares
+// without overflow.
+bool insideInterior(const Arena& a, int x, int y) {
+    return unsigned(x) - unsigned(a.left + 1) < unsigned(a.right - a.left - 1) &&
+           unsigned(y) - unsigned(a.top + 1) < unsigned(a.bottom - a.top - 1);
+}
+
+// Ant i once, whether in the arena or not; requires tablesFit.
+[[gnu::always_inline]] inline int stepOne(const StepPlan& plan, int i, Screen& screen) {
+    Ant& self = plan.ants[i];
+    if (!insideInterior(plan.arena, self.x, self.y)) [[unlikely]] return carefulAnt(plan, i, screen);
+    return moveInArena<false>(Field(plan), self, plan.antMoves[i]);
+}
+
+// Every ant once. `checked`: some ant may be outside the arena and take the careful path;
+// `oneRule`: every ant has rule 1.
+template <bool branching, bool checked, bool oneRule>
+int passInArena(const StepPlan& plan, Screen& screen) {
+    int wallHit = 0;
+    const Field field(plan);
+    const std::uint8_t* const rule1 = plan.antMoves[1];
+    const std::uint8_t* const* const antMoves = plan.antMoves;
+    Ant* const ants = plan.ants;
+    const int count = plan.antCount;
+    for (int i = 1; i <= count; ++i) {
+        Ant& self = ants[i];
+        if (checked && !insideInterior(field.a, self.x, self.y)) [[unlikely]] {
+            wallHit |= carefulAnt(plan, i, screen);
+            continue;
+        }
+        wallHit |= moveInArena<branching>(field, self, oneRule ? rule1 : antMoves[i]);
+    }
+    return wallHit;
+}
+
+// Every ant by the careful path, for plans without tables.
+int carefulPass(const StepPlan& plan, Screen& screen) {
+    int wallHit = 0;
+    for (int i = 1; i <= plan.antCount; ++i) wallHit |= carefulAnt(plan, i, screen);
+    return wallHit;
+}
+
+template <int (*pass)(const StepPlan&, Screen&)>
+long passesOf(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
+    long done = 0;
+    while (done < passes) {
+        wallHit = pass(plan, screen);
+        ++done;
+        if (stopAtWall && wallHit) break;
+    }
+    return done;
+}
+
+}  // namespace
+
+namespace {
+
+// An edited file may put an ant, or an arena edge, anywhere in int's range: the step is worked out
+// in 64 bits and the result brought back into int's range.
+int clampedToInt(std::int64_t v) {
+    return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+// Reads outside the screen count as empty, writes there are dropped, and only the axis the ant
+// moves along wraps, exactly as the step table says.
+int strayStep(Ant& ant, const char* rule, int states, int shift, const Arena& a, Screen& screen) {
+    std::int64_t x = ant.x, y = ant.y;
+    int c = unshiftedState(screen.pixel(ant.x, ant.y), shift);
+    if (c >= states) c = 0;
+    const char letter = states > 0 ? rule[c] : 'F';
+    if (++c >= states) c = 0;
+    screen.setPixel(ant.x, ant.y, shiftedColour(c, shift));
+    const int h = (ant.heading + turnOf(letter)) & 3;
+    const std::int64_t left = a.left, right = a.right, top = a.top, bottom = a.bottom;
+    int wallHit = 0;
+    switch (h) {
+        case 0: if (--y < top + 1) y = bottom - 1, wallHit = 1; break;
+        case 1: if (++x > right - 1) x = left + 1, wallHit = 1; break;
+        case 2: if (++y > bottom - 1) y = top + 1, wallHit = 1; break;
+        default: if (--x < left + 1) x = right - 1, wallHit = 1; break;
+    }
+    ant = Ant{clampedToInt(x), clampedToInt(y), h};
+    return wallHit;
+}
+
+// The ant's position lives in registers for the whole call; the heading decides the step by a
+// branch, which the processor predicts well while the ant builds a highway.
+long singleAntBranching(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit) {
+    const Arena a = plan.arena;
+    Ant& ant = plan.ants[1];
+    const std::uint8_t* moves = plan.antMoves[1];
+    std::uint8_t* const pixels = plan.pixels;
+    const std::ptrdiff_t width = plan.width;
+    int x = ant.x, y = ant.y, h = ant.heading & 3;
+    long done = 0, lastWrap = -1;
+    while (done < passes) {
+        std::uint8_t* cell = pixels + y * width + x;
+        const unsigned move = moves[*cell];
+        *cell = std::uint8_t(move & 15);
+        h = (h + int(move >> 4)) & 3;
+        ++done;
+        switch (h) {
+            case 0: if (--y <= a.top) [[unlikely]] { y = a.bottom - 1; goto wrapped; } continue;
+            case 1: if (++x >= a.right) [[unlikely]] { x = a.left + 1; goto wrapped; } continue;
+            case 2: if (++y >= a.bottom) [[unlikely]] { y = a.top + 1; goto wrapped; } continue;
+            default: if (--x <= a.left) [[unlikely]] { x = a.right - 1; goto wrapped; } continue;
+        }
+    wrapped:
+        lastWrap = done;
+        if (stopAtWall) break;
+    }
+    ant = Ant{x, y, h};
+    wallHit = int(lastWrap == done);
+    return done;
+}
+
+// The same with the move looked up by heading and colour: the chain from one cell to the next is
+// two loads and an add, with no branch but the rare wrap.
+long singleAntLookedUp(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit) {
+    const Arena a = plan.arena;
+    Ant& ant = plan.ants[1];
+    std::uint8_t* const pixels = plan.pixels;
+    const std::ptrdiff_t width = plan.width;
+    const unsigned innerWidth = unsigned(a.right - a.left - 1), innerHeight = unsigned(a.bottom - a.top - 1);
+    int x = ant.x, y = ant.y, hit = 0;
+    unsigned h = unsigned(ant.heading) & 3;
+    std::ptrdiff_t at = y * width + x;
+    long done = 0;
+    while (done < passes) {
+        const HeadedMove move = plan.single[h][pixels[at]];
+        pixels[at] = move.colour;
+        h = move.heading;
+        x += move.dx;
+        y += move.dy;
+        at += move.offset;
+        ++done;
+        hit = 0;
+        if (unsigned(x - a.left - 1) >= innerWidth || unsigned(y - a.top - 1) >= innerHeight) [[unlikely]] {
+            x = x <= a.left ? a.right - 1 : x >= a.right ? a.left + 1 : x;
+            y = y <= a.top ? a.bottom - 1 : y >= a.bottom ? a.top + 1 : y;
+            at = y * width + x;
+            hit = 1;
+            if (stopAtWall) break;
+        }
+    }
+    ant = Ant{x, y, int(h)};
+    wallHit = hit;
+    return done;
+}
+
+namespace {
+
+template <bool branching>
+long manyAntsIn(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
+    if (!antsInArena(plan)) return passesOf<passInArena<branching, true, false>>(plan, screen, passes, stopAtWall, wallHit);
+    if (plan.ruleCount == 1) return passesOf<passInArena<branching, false, true>>(plan, screen, passes, stopAtWall, wallHit);
+    return passesOf<passInArena<branching, false, false>>(plan, screen, passes, stopAtWall, wallHit);
+}
+
+}  // namespace
+
+long manyAntsBranching(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
+    return manyAntsIn<true>(plan, screen, passes, stopAtWall, wallHit);
+}
+
+long manyAntsSelecting(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
+    return manyAntsIn<false>(plan, screen, passes, stopAtWall, wallHit);
+}
+
+namespace {
+
+// Iterations in chunks of about 4096 ant-steps, each in the form chosen at the last trial; a trial
+// times one chunk in each form, every 16 to 512 chunks. Both forms make the same moves, so the choice changes only the
+// speed.
+template <class Branching, class LookedUp>
+long chosenForm(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit, Branching branching,
+                LookedUp lookedUp) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int maxSpacing = 512;
+    const long chunk = std::max(1L, 4096L / std::max(plan.antCount, 1));
+    StepPlan::FormChoice& choice = plan.choice;
+    long done = 0;
+    while (done < passes) {
+        const long n = std::min(chunk, passes - done);
+        long made;
+        if (n == chunk && choice.chunksToTrial <= 0) {
+            const bool timingBranching = choice.chunksToTrial == 0;
+            const Clock::time_point start = Clock::now();
+            made = timingBranching ? branching(n, wallHit) : lookedUp(n, wallHit);
+            const double nanos =
+                double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) /
+                double(std::max(made, 1L));
+            if (timingBranching) {
+                choice.branchingNanos = nanos;
+                choice.chunksToTrial = -1;
+            } else {
+                // A trial that confirms the choice costs a slow chunk for nothing: space them out
+                // while the ants' phase lasts, and come back to short spacing when it changes.
+                const bool branchingNow = choice.branchingNanos < nanos;
+                choice.trialSpacing = branchingNow == choice.branching ? std::min(choice.trialSpacing * 2, maxSpacing) : 16;
+                choice.branching = branchingNow;
+                choice.chunksToTrial = choice.trialSpacing;
+            }
+        } else {
+            if (n == chunk) --choice.chunksToTrial;
+            made = choice.branching ? branching(n, wallHit) : lookedUp(n, wallHit);
+        }
+        done += made;
+        if (made < n) break;  // stopped after a wall hit
+    }
+    return done;
+}
+
+template <bool checked, bool oneRule>
+long manyAnts(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
+    return chosenForm(
+        plan, passes, stopAtWall, wallHit,
+        [&](long n, int& hit) {
+            return passesOf<passInArena<true, checked, oneRule>>(plan, screen, n, stopAtWall, hit);
+        },
+        [&](long n, int& hit) {
+            return passesOf<passInArena<false, checked, oneRule>>(plan, screen, n, stopAtWall, hit);
+        });
+}
+
+}  // namespace
+
+}  // namespace antstep
+
+int stateColour(int state, int colourShift) { return antstep::shiftedColour(state, colourShift); }
+int colourState(int colour, int colourShift) { return antstep::unshiftedState(colour, colourShift); }
+
+void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen) {
+    using namespace antstep;
+    const RuleTable& table = state.ruleTable;
+    plan.ruleCount = std::max(0, std::min<int>(table.ruleCount, int(std::min(table.rules.size(), table.stateCounts.size())) - 1));
+    plan.rules = table.rules.data();
+    plan.stateCounts = table.stateCounts.data();
+    plan.antCount = std::max(0, std::min<int>(state.antCount, int(state.antTable.ants.size()) - 1));
+    plan.ants = state.antTable.ants.data();
+    plan.shift = state.colourShift;
+    plan.arena = state.arena;
+    plan.width = screen.width();
+    plan.pixels = screen.pixels();
+    const Arena& a = plan.arena;
+    // The tables need the whole arena on the screen, an interior, and a shift that keeps every
+    // colour within 0..15.
+    plan.tablesFit = plan.ruleCount >= 1 && plan.shift >= 0 && plan.shift < 16 && a.left >= 0 && a.top >= 0 &&
+                     a.right < screen.width() && a.bottom < screen.height() && a.right - a.left >= 2 &&
+                     a.bottom - a.top >= 2;
+    if (!plan.tablesFit) return;
+    // Only the rules some ant uses are needed.
+    const int used = std::min(plan.ruleCount, plan.antCount);
+    for (int r = 1; r <= used; ++r)
+        for (int colour = 0; colour < 256; ++colour)
+            plan.moves[r][colour] = tableMove(colour, plan.rules[r], statesOf(plan, r), plan.shift);
+    for (int i = 1; i <= plan.antCount; ++i) plan.antMoves[i] = plan.moves[(i - 1) % plan.ruleCount + 1];
+    if (plan.antCount != 1) return;
+    for (int h = 0; h < 4; ++h)
+        for (int colour = 0; colour < 256; ++colour) {
+            const unsigned move = plan.moves[1][colour];
+            const int next = (h + int(move >> 4)) & 3;
+            plan.single[h][colour] = HeadedMove{std::int32_t(stepY[next] * plan.width + stepX[next]),
+                                                std::int8_t(stepX[next]), std::int8_t(stepY[next]),
+                                                std::uint8_t(next), std::uint8_t(move & 15)};
+        }
+}
+
+int stepAnts(const StepPlan& plan, Screen& screen, Platform& platform, std::int32_t delay) {
+    if (delay <= 0) {
+        int wallHit = 0;
+        stepPasses(plan, screen, 1, false, wallHit);
+        return wallHit;
+    }
+    // A key that arrives during a wait ends the waits of this iteration, so that it is seen at the
+    // next poll; the ants still all move, in order, and the picture is the same.
+    int wallHit = 0;
+    bool waiting = true;
+    for (int i = 1; i <= plan.antCount; ++i) {
+        wallHit |= plan.tablesFit ? antstep::stepOne(plan, i, screen) : antstep::carefulAnt(plan, i, screen);
+        if (waiting && platform.stepDelay(delay)) waiting = false;
+    }
+    return wallHit;
+}
+
+long stepPasses(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
+    using namespace antstep;
+    wallHit = 0;
+    if (plan.ruleCount < 1 || passes <= 0) return 0;
+    if (!plan.tablesFit) return passesOf<carefulPass>(plan, screen, passes, stopAtWall, wallHit);
+    const bool inArena = antsInArena(plan);
+    if (plan.antCount == 1 && inArena)
+        return chosenForm(
+            plan, passes, stopAtWall, wallHit,
+            [&](long n, int& hit) { return singleAntBranching(plan, n, stopAtWall, hit); },
+            [&](long n, int& hit) { return singleAntLookedUp(plan, n, stopAtWall, hit); });
+    // Ants inside the arena stay inside, so only a plan with strays checks each ant.
+    if (!inArena) return manyAnts<true, false>(plan, screen, passes, stopAtWall, wallHit);
+    if (plan.ruleCount == 1) return manyAnts<false, true>(plan, screen, passes, stopAtWall, wallHit);
+    return manyAnts<false, false>(plan, screen, passes, stopAtWall, wallHit);
+}
+
+bool antsInArena(const StepPlan& plan) {
+    if (!plan.tablesFit) return false;
+    for (int i = 1; i <= plan.antCount; ++i)
+        if (!antstep::insideInterior(plan.arena, plan.ants[i].x, plan.ants[i].y)) return false;
+    return true;
+}
+
+void antStep(ProgramState& state, Screen& screen, Platform& platform) {
+    state.wallHit = 0;
+    if (state.ruleTable.ruleCount < 1) return;
+    // Made per call: a loop of many iterations makes its plan once instead.
+    StepPlan plan;
+    makeStepPlan(plan, state, screen);
+    if (plan.ruleCount < 1) return;
+    state.wallHit = stepAnts(plan, screen, platform, state.stepDelay);
+    screen.touch();
+}
+
+}  // namespace virn

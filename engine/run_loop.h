@@ -1,0 +1,42 @@
+// The run loop, and what it shares with the replay: the speed keys and the items of the status line.
+#pragma once
+
+#include "engine/program_state.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+namespace virn {
+
+// Column of the iteration number on row 2, before the status offset: where "Iterations:" at
+// column 52 leaves the cursor.
+inline constexpr int iterationNumberColumn = 63;
+
+// Why the run loop returned.
+enum class RunStop {
+    noRules,       // the rule table is empty (a rejected rule set): nothing to step
+    paused,        // a key other than F and S, the pause iteration or a wall hit that asks to pause
+    closeRequest,  // the close request
+};
+
+// Draws the run's status, then steps iteration after iteration: the ant step, the counters, the
+// cleanser when due, the status number, one key poll. F and S change the speed and the run goes on.
+RunStop runLoop(ProgramState& state, Screen& screen, Platform& platform);
+
+// For the passes stepped in one tight loop between polls: the first of the coming iterations
+// (the next one counted as 1) at which the counter needs more than the step: its wrap, a cleanser
+// pass, and unless `refreshLater`, a refresh of the number. Requires iterations >= 0.
+std::int64_t nextCounterEvent(const ProgramState& state, bool refreshLater);
+
+// After iterations were counted on from `before` with their refreshes folded: the last refresh
+// that fell among them, printed as it would stand.
+void printFoldedRefresh(const ProgramState& state, Screen& screen, std::int32_t before);
+
+// F halves stepDelay (halves to even), S doubles it from at least 1 up to maxStepDelay;
+// slowRefresh follows the threshold.
+void applySpeedKey(ProgramState& state, char letter);
+
+// Row 2 from column 1: "Rule: " and the rule set, then "Ants:", "Color shift:" and
+// "Iterations:" at their columns; the cursor is left where the iteration number goes.
+void printStatusItems(const ProgramState& state, Screen& screen);
+
+}  // namespace virn

@@ -1,0 +1,35 @@
+// History files: the writer of the history layout and its reader, a plain function from the file's
+// bytes to a loaded log or one message, shared by the program, the batch renderer and the tests.
+#pragma once
+
+#include <string_view>
+
+#include "engine/program_state.h"
+#include "platform/files.h"
+
+namespace virn {
+
+inline constexpr std::string_view historyMagic = "VIRN HIST V1";
+
+// The messages of a load that failed.
+inline constexpr const char* badHistoryFile = "Bad history file";
+inline constexpr const char* invalidScreenMode = "Invalid screen mode";
+inline constexpr const char* invalidPatternSection = "Invalid pattern section";
+inline constexpr const char* invalidHistoryNumber = "Invalid history number";
+inline constexpr const char* errorLoadingHistory = "Error loading history file";
+
+// Writes the header (with the cleanser line when the cleanser is on), the screen size and mode, the
+// pattern section when the pattern is part of the picture, and entries 1..historyCount.
+void writeHistoryFile(const ProgramState& state, SaveFile& file);
+
+// Reads a history file into the state, checking every value in the file's order. The current
+// history is gone from the start: historyCount, unNewCount and patternOnScreen are 0 at once.
+// On success the log holds the file's entries and screenMode is the file's mode (the caller sets
+// the screen up when it differs from the applied one). On failure historyCount is 0 and what was
+// read before the faulty line stays (cleanser interval, pattern, mode, the last rule set split).
+// Returns nullptr on success, else one of the messages above.
+const char* readHistoryFile(ProgramState& state, std::string_view bytes);
+
+// The history menu's save, load and UnNew sections are declared in dialogue/sections.h.
+
+}  // namespace virn

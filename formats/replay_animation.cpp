@@ -1,0 +1,62 @@
+// The replay run in pieces, a frame of the whole screen taken between pieces.
+#include "formats/replay_animation.h"
+
+#include "platform/gif_writer.h"
+
+namespace virn {
+
+std::vector<std::int64_t> frameIterations(const ProgramState& s, int frames) {
+    __int128 total = 0;
+    for (int h = 1; h <= s.historyCount; ++h) {
+        const HistoryEntry& e = s.historyLog.entries[std::size_t(h)];
+        total += __int128(e.iterations) * e.antCount;
+    }
+    std::vector<std::int64_t> at;
+    int h = 1;
+    __int128 stepsBefore = 0;  // ant-steps of the entries before entry h
+    std::int64_t iterationsBefore = 0;
+    for (int k = 1; k < frames; ++k) {
+        const __int128 target = (total * k + frames - 1) / frames;
+        // The entry whose ant-steps reach the target; each entry moves antCount ants an iteration.
+        for (; h <= s.historyCount; ++h) {
+            const HistoryEntry& e = s.historyLog.entries[std::size_t(h)];
+            const __int128 steps = __int128(e.iterations) * e.antCount;
+            if (e.antCount > 0 && stepsBefore + steps >= target) break;
+            stepsBefore += steps;
+            iterationsBefore += e.iterations;
+        }
+        if (h > s.historyCount || target == 0) {
+            at.push_back(target == 0 ? 0 : iterationsBefore);
+            continue;
+        }
+        const int ants = s.historyLog.entries[std::size_t(h)].antCount;
+        at.push_back(iterationsBefore + std::int64_t((target - stepsBefore + ants - 1) / ants));
+    }
+    return at;
+}
+
+bool animateWholeHistory(ProgramState& s, Screen& screen, Platform& platform, const AnimationSettings& settings,
+                         const std::string& path, std::string& error, const ReplayProgress* progress) {
+    const std::vector<std::int64_t> at = frameIterations(s, settings.frames);
+    GifAnimation animation;
+    startReplay(s, screen, platform);
+    if (!animation.open(path, screen.width(), screen.height(), settings.scale, settings.fps, error)) return false;
+    ReplayProgress pieces = progress ? *progress : ReplayProgress{};
+    std::int64_t done = 0;
+    for (const std::int64_t target : at) {
+        // Frames that fall on the same iteration show the same picture.
+        if (target > done) {
+            pieces.stopAt = target;
+            runReplay(s, screen, platform, false, &pieces);
+            done = target;
+        }
+        animation.addFrame(screen.pixels());
+    }
+    pieces.stopAt = 0;
+    runReplay(s, screen, platform, false, &pieces);
+    finishReplay(s);
+    animation.addFrame(screen.pixels());
+    return animation.commit(error);
+}
+
+}  // namespace virn

@@ -1,0 +1,123 @@
+// The file layer: one line reader for every file the program reads, and one save routine for every
+// file it writes, histories, patterns and pictures alike.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <csignal>
+#include <sys/types.h>
+
+#include "platform/save_targets.h"
+
+namespace virn {
+
+// The largest file the reader takes; a larger one is refused.
+inline constexpr std::size_t maxReadFileBytes = std::size_t(512) << 20;
+
+// Reads the whole file the user named. False when it cannot be opened or read (a missing file, a
+// folder, a device or pipe, anything the host refuses): a failed open for the dialogues.
+bool readWholeFile(const std::string& path, std::string& bytes);
+
+// True when the file can be opened for reading (the overwrite question of the save dialogues).
+bool fileExists(const std::string& path);
+
+// Creates an empty file in the current folder named after the local date and time by the
+// strftime `format`, with "-2", "-3"... when that name is taken, and `extension`; an existing file
+// is never touched. Returns 0 with `name` set, EEXIST when a thousand names of this second are
+// taken, or the errno of a failed create (with `name` the name tried).
+int createDatedFile(const char* format, const char* extension, std::string& name);
+
+// Lines of a text, ended by CR LF, LF or CR; past the end every line reads as empty.
+class LineReader {
+public:
+    explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
+    std::string_view next();
+    bool atEnd() const { return at_ >= bytes_.size(); }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+// A file being saved. A regular file (or a name that does not exist yet; a symbolic link leads
+// to the file it names and stays a link) gets a new file in its folder that replaces it only when
+// commit() succeeds, keeping its permission bits; on any failure, or without commit(), the target
+// is left as it was and nothing else stays behind. A regular file with other names, or in a
+// folder where no new file can be made, is rewritten in place. A device, pipe or socket is
+// written into and never replaced. A folder, or a file the user may not write, is refused by
+// open().
+class SaveFile {
+public:
+    SaveFile() = default;
+    ~SaveFile() { abandon(); }
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+
+    // Makes ready to write the target; false when it may not or cannot be written (a failed open).
+    bool open(const std::string& target);
+    // Collects what is written in memory instead of a file (bytes() holds it), so that the same
+    // writer fills a file or a chunk of a picture with the same bytes. Such a file is not committed.
+    void openInMemory();
+    const std::string& bytes() const { return buffer_; }
+    // Appends the bytes. Failures are remembered and reported by commit().
+    void write(std::string_view bytes);
+    // Appends the line and CR LF.
+    void writeLine(std::string_view line);
+    // Writes what is buffered, flushes it to the device and closes; a replaced file is renamed
+    // over the target.
+    bool commit();
+    void abandon();
+    // What went wrong in the last failed open or commit, in words ("" when nothing did).
+    const std::string& error() const { return error_; }
+
+private:
+    class SignalsHeld {
+    public:
+        explicit SignalsHeld(bool active);
+        ~SignalsHeld();
+
+    private:
+        bool active_;
+        sigset_t saved_{};
+    };
+
+    int openTemporary(const SaveTarget& target);
+    int openExisting(const SaveTarget& target);
+    bool emptyInPlace();
+    bool flushBuffer();
+    bool nameNewFile();
+    void noteError(const std::string& target);
+
+    std::string name_;    // as the user gave it, for messages
+    std::string target_;  // the file written, links followed
+    std::string folder_, base_;
+    std::string temporary_;
+    std::string buffer_;
+    std::string error_;
+    int fd_ = -1;
+    SaveWay way_ = SaveWay::replace;
+    bool failed_ = false;
+    bool inMemory_ = false;
+    bool emptied_ = false;
+    static inline std::atomic<unsigned> serial_{0};  // saves may run in several threads
+};
+
+// The system calls the save routine uses, replaceable so that tests can make each step fail.
+struct FileOps {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*write)(int fd, const void* data, std::size_t size);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+    int (*ftruncate)(int fd, off_t length);
+};
+FileOps& fileOps();          // the operations in use
+const FileOps& systemFileOps();  // the real ones
+
+}  // namespace virn

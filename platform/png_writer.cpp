@@ -1,0 +1,318 @@
+// Indexed PNG pictures through libpng: 4-bit palette images with the 16 VGA colours, saved through
+// the one save routine of the file layer and read back from a file's bytes.
+#include "platform/png_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace virn {
+
+namespace {
+
+// libpng reports errors through a callback that must not return; it leaves the message here and
+// jumps back to the jump point of runPng.
+struct PngErrorState {
+    char message[256] = "";
+};
+
+void pngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message ? message : "libpng error");
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+using PngWork = bool (*)(png_structp png, png_infop info, void* context, PngErrorState& errors);
+
+// The one libpng set-up: the structures for reading or writing, the error handler and the jump
+// point, then `work`. A libpng error anywhere in the work comes back here as a plain false. The
+// work runs in a frame the jump skips, so it keeps no object with a destructor across libpng calls.
+bool runPng(bool reading, PngWork work, void* context, PngErrorState& errors) {
+    png_structp png = reading ? png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning)
+                              : png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    volatile bool ok = false;  // set only when the work returns
+    if (!info) {
+        std::snprintf(errors.message, sizeof errors.message, "libpng could not start");
+    } else if (setjmp(png_jmpbuf(png)) == 0) {
+        ok = work(png, info, context, errors);
+    }
+    if (reading) png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    else png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return ok;
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+struct WriteJob {
+    const std::uint8_t* pixels;
+    int width, height;
+    std::uint8_t* packed;  // one packed row, owned by the caller
+    SaveFile* file;
+    png_text* texts;  // owned by the caller too
+    int textCount;
+};
+
+void writeToSaveFile(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<SaveFile*>(png_get_io_ptr(png))->write(std::string_view(reinterpret_cast<const char*>(data), length));
+}
+
+void flushNothing(png_structp) {}
+
+// Packs one screen row into 4-bit indices, two pixels a byte, the left one in the high nibble.
+// Values above 15 keep their low four bits, as the window shows them.
+void packRow(const std::uint8_t* source, int width, std::uint8_t* packed) {
+    for (int x = 0; x < width; x += 2) {
+        std::uint8_t high = source[x] & 15;
+        std::uint8_t low = x + 1 < width ? (source[x + 1] & 15) : 0;
+        packed[x / 2] = std::uint8_t(high << 4 | low);
+    }
+}
+
+bool writeRows(png_structp png, png_infop info, void* context, PngErrorState&) {
+    const auto& job = *static_cast<const WriteJob*>(context);
+    png_set_write_fn(png, job.file, writeToSaveFile, flushNothing);
+    png_set_IHDR(png, info, png_uint_32(job.width), png_uint_32(job.height), 4, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) {
+        palette[i].red = png_byte(vgaPalette[i] >> 16);
+        palette[i].green = png_byte(vgaPalette[i] >> 8);
+        palette[i].blue = png_byte(vgaPalette[i]);
+    }
+    png_set_PLTE(png, info, palette, 16);
+    if (job.textCount > 0) png_set_text(png, info, job.texts, job.textCount);
+    png_write_info(png, info);
+    for (int y = 0; y < job.height; ++y) {
+        packRow(job.pixels + std::size_t(y) * std::size_t(job.width), job.width, job.packed);
+        png_write_row(png, job.packed);
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+constexpr png_uint_32 largestSide = 16384;
+
+// The bytes libpng reads from, and how far it has read.
+struct ByteSource {
+    std::string_view bytes;
+    std::size_t at = 0;
+};
+
+struct ReadJob {
+    ByteSource source;
+    int width = 0, height = 0;  // from the header, checked before the job starts
+    std::uint8_t* pixels = nullptr;
+};
+
+void readFromBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto& source = *static_cast<ByteSource*>(png_get_io_ptr(png));
+    if (source.bytes.size() - source.at < length) png_error(png, "the picture is cut short");
+    std::memcpy(data, source.bytes.data() + source.at, length);
+    source.at += length;
+}
+
+bool fail(PngErrorState& errors, const char* message) {
+    std::snprintf(errors.message, sizeof errors.message, "%s", message);
+    return false;
+}
+
+bool readRows(png_structp png, png_infop info, void* context, PngErrorState& errors) {
+    auto& job = *static_cast<ReadJob*>(context);
+    png_set_read_fn(png, &job.source, readFromBytes);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) return fail(errors, "not an indexed-colour picture");
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        return fail(errors, "interlaced pictures are not read");
+    if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
+    png_read_update_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    if (w != png_uint_32(job.width) || h != png_uint_32(job.height) || png_get_rowbytes(png, info) != w)
+        return fail(errors, "unexpected picture size or layout");
+    for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, job.pixels + std::size_t(y) * w, nullptr);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// A history of many long runs can exceed libpng's default limit on a chunk's decompressed size.
+constexpr png_alloc_size_t largestChunk = 64u << 20;
+
+struct TextJob {
+    ByteSource source;
+    const char* keyword;  // NUL-terminated copy held by the caller
+    std::string* text;
+    bool found = false;
+};
+
+// Reads the chunks up to the picture data; a damaged text chunk is dropped by libpng with a warning.
+bool findText(png_structp png, png_infop info, void* context, PngErrorState&) {
+    auto& job = *static_cast<TextJob*>(context);
+    png_set_read_fn(png, &job.source, readFromBytes);
+    png_set_chunk_malloc_max(png, largestChunk);
+    png_read_info(png, info);
+    png_textp texts = nullptr;
+    int count = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < count && !job.found; ++i) {
+        if (std::strcmp(texts[i].key, job.keyword) != 0) continue;
+        const std::size_t length = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[i].itxt_length
+                                                                                    : texts[i].text_length;
+        job.text->assign(texts[i].text ? texts[i].text : "", length);
+        job.found = true;
+    }
+    return true;
+}
+
+png_uint_32 bigEndian32(const unsigned char* p) {
+    return png_uint_32(p[0]) << 24 | png_uint_32(p[1]) << 16 | png_uint_32(p[2]) << 8 | png_uint_32(p[3]);
+}
+
+// True when every chunk's length fits in the bytes that follow it. libpng sizes a chunk's buffer
+// from the length the chunk claims before reading it, so a few bytes claiming a chunk of a
+// gigabyte would cost a gigabyte; such a picture is refused before libpng starts.
+bool chunksFit(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = 8;
+    while (bytes.size() - at >= 12) {
+        const std::size_t length = bigEndian32(p + at);
+        if (length > bytes.size() - at - 12) return false;
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + length;
+    }
+    return true;  // cut short between chunks: libpng reports that
+}
+
+// The size the header claims, read straight from the bytes: the IHDR chunk always comes first,
+// so the pixels can be sized before libpng starts.
+bool headerSize(std::string_view bytes, int& width, int& height) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < 24 || png_sig_cmp(p, 0, 8) != 0 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
+    const png_uint_32 w = bigEndian32(p + 16), h = bigEndian32(p + 20);
+    if (w == 0 || h == 0 || w > largestSide || h > largestSide) return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The picture into an opened file; false with `error` set when libpng fails.
+bool encodeInto(SaveFile& file, const std::uint8_t* pixels, int width, int height,
+                const std::vector<PngText>& texts, const std::string& name, std::string& error) {
+    std::vector<std::uint8_t> packed(std::size_t(width + 1) / 2);
+    std::vector<png_text> chunks(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        chunks[i].compression = texts[i].compressed ? PNG_TEXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_NONE;
+        chunks[i].key = const_cast<char*>(texts[i].keyword.c_str());  // libpng copies, never writes
+        chunks[i].text = const_cast<char*>(texts[i].text.c_str());
+        chunks[i].text_length = texts[i].text.size();
+    }
+    WriteJob job{pixels, width, height, packed.data(), &file, chunks.data(), int(chunks.size())};
+    PngErrorState errors;
+    if (!runPng(false, writeRows, &job, errors)) {
+        error = "cannot write " + name + ": " + errors.message;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isPng(std::string_view bytes) {
+    return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
+}
+
+bool readPngText(std::string_view bytes, std::string_view keyword, std::string& text) {
+    if (!isPng(bytes) || !chunksFit(bytes)) return false;
+    const std::string key(keyword);
+    TextJob job{{bytes}, key.c_str(), &text};
+    PngErrorState errors;
+    return runPng(true, findText, &job, errors) && job.found;
+}
+
+bool encodeIndexedPng(const Screen& screen, const std::vector<PngText>& texts, std::string& bytes,
+                      std::string& error) {
+    if (screen.width() <= 0 || screen.height() <= 0) {
+        error = "the screen is empty";
+        return false;
+    }
+    SaveFile memory;
+    memory.openInMemory();
+    if (!encodeInto(memory, screen.pixels(), screen.width(), screen.height(), texts, "the picture", error))
+        return false;
+    bytes = memory.bytes();
+    return true;
+}
+
+bool writeIndexedPng(const std::uint8_t* pixels, int width, int height, const std::string& path,
+                     std::string& error, const std::vector<PngText>& texts) {
+    if (width <= 0 || height <= 0) {
+        error = "the picture is empty";
+        return false;
+    }
+    SaveFile file;
+    if (!file.open(path)) {
+        error = file.error();
+        return false;
+    }
+    if (!encodeInto(file, pixels, width, height, texts, path, error)) return false;  // the temporary copy goes
+    if (!file.commit()) {
+        error = file.error();
+        return false;
+    }
+    return true;
+}
+
+bool writeIndexedPng(const Screen& screen, const std::string& path, std::string& error,
+                     const std::vector<PngText>& texts) {
+    if (screen.width() <= 0 || screen.height() <= 0) {
+        error = "the screen is empty";
+        return false;
+    }
+    return writeIndexedPng(screen.pixels(), screen.width(), screen.height(), path, error, texts);
+}
+
+bool readIndexedPng(std::string_view bytes, int& width, int& height, std::vector<std::uint8_t>& pixels,
+                    std::string& error) {
+    ReadJob job{{bytes}};
+    if (!headerSize(bytes, job.width, job.height) || !chunksFit(bytes)) {
+        error = "not a PNG picture of a size that is read";
+        return false;
+    }
+    std::vector<std::uint8_t> buffer(std::size_t(job.width) * std::size_t(job.height));
+    job.pixels = buffer.data();
+    PngErrorState errors;
+    if (!runPng(true, readRows, &job, errors)) {
+        error = errors.message;
+        return false;
+    }
+    width = job.width;
+    height = job.height;
+    pixels = std::move(buffer);
+    return true;
+}
+
+bool readIndexedPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& pixels,
+                    std::string& error) {
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) {
+        error = "cannot open " + path;
+        return false;
+    }
+    if (!readIndexedPng(std::string_view(bytes), width, height, pixels, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace virn

@@ -1,0 +1,43 @@
+// The SDL window platform. This header names no SDL type: only platform/sdl/sdl_platform.cpp includes SDL.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/png_writer.h"
+
+namespace virn {
+
+// Length of one step delay unit in seconds.
+inline constexpr double sdlDelayUnitSeconds = 0.375e-6;
+
+// What the window asks of the program, which the platform layer cannot know by itself. Either may
+// be left empty: pictures then carry no texts, and the title shows no speed.
+struct WindowHooks {
+    std::function<std::vector<PngText>()> pictureTexts;  // the chunks of a picture saved with F12
+    std::function<std::int32_t()> stepDelay;             // the step delay in force, in delay units
+};
+
+// The platform of a window: what every platform does, and what the program and the tests ask of
+// the window itself.
+class WindowPlatform : public Platform {
+public:
+    using Platform::Platform;
+    // Installs what the window asks of the program.
+    virtual void setHooks(WindowHooks hooks) = 0;
+    // SDL's id of the open window; 0 while none is open.
+    virtual std::uint32_t windowId() const = 0;
+    // How many times the picture was sent to the window.
+    virtual long presents() const = 0;
+    // The zoom factor the window shows the arena at.
+    virtual int zoomFactor() const = 0;
+};
+
+// Opens the VIRN window for the screen; nullptr with `error` set when no display can be opened.
+std::unique_ptr<WindowPlatform> createSdlPlatform(Screen& screen, std::string& error);
+
+}  // namespace virn

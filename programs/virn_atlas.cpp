@@ -1,0 +1,200 @@
+// virn-atlas: runs many rule sets at once, each on a field of its own on all cores, and writes one
+// indexed PNG mosaic of their pictures; or a shard of a big atlas, or the merge of shards.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "engine/program_state.h"
+#include "engine/screen_setup.h"
+#include "platform/files.h"
+#include "platform/png_writer.h"
+#include "atlas/atlas_work.h"
+
+namespace {
+
+using namespace virn::atlas;
+
+const char* description =
+    "Runs every rule set given, each on a field of its own exactly as VIRN runs it after New (one ant\n"
+    "at the centre heading up, or --ants ants placed at random from --seed), on all cores at once, and\n"
+    "writes one indexed PNG: each tile is the arena scaled down by --scale, each block of cells shown\n"
+    "in its most frequent colour, with the rule set under it. Invalid rule sets are listed with the\n"
+    "rule prompt's message and skipped.\n"
+    "\n"
+    "  virn-atlas LR LLRR RRLLLRLLLRRR -o atlas.png\n"
+    "  virn-atlas --numbers 2..4095 --mode 3 --iterations 1e6 -o atlas.png\n"
+    "  virn-atlas --numbers 2..4095 --shard 3/8 -o part3       (a folder of tiles)\n"
+    "  virn-atlas --merge atlas.png part1 part2 ... part8\n"
+    "\n"
+    "Exit status: 0 when the picture (or shard) was written; 1 when no valid rule set was given or a\n"
+    "file cannot be read or written; 2 for a wrong command line; 130 when stopped by Ctrl+C, with\n"
+    "nothing written.";
+
+struct Options {
+    std::vector<std::string> rules;
+    std::vector<std::string> ruleFiles;
+    std::string numbers, iterations = "100000", output, histories, shard, merge;
+    int ruleNumberMode = 3;
+    int workers = int(std::max(1u, std::thread::hardware_concurrency()));
+    int shardK = 0, shardN = 1;
+    Settings settings;
+};
+
+std::atomic<bool>* stopFlag = nullptr;
+
+extern "C" void onInterrupt(int) {
+    if (stopFlag) stopFlag->store(true);
+}
+
+void addOptions(CLI::App& app, Options& o) {
+    app.add_option("rules", o.rules, "rule sets (or rule numbers), as typed at the rule prompt");
+    app.add_option("--rules", o.ruleFiles, "a file of rule sets, one a line, # starts a comment")->check(CLI::ExistingFile);
+    app.add_option("--numbers", o.numbers, "a range of rule numbers FROM..TO, as the rule prompt converts them");
+    app.add_option("--mode", o.ruleNumberMode, "rule number mode 0..3 (default 3)")->check(CLI::Range(0, 3));
+    app.add_option("--iterations", o.iterations, "iterations per rule, such as 100000 or 1e6 (default 100000)");
+    app.add_option("--ants", o.settings.ants, "ants per rule, 1..200 (default 1)")->check(CLI::Range(1, virn::maxAnts));
+    app.add_option("--seed", o.settings.seed, "the seed that places more than one ant (default 1)");
+    app.add_option("--shift", o.settings.colourShift, "colour shift 0..14 (default 0)")->check(CLI::Range(0, 14));
+    app.add_option("--screen", o.settings.screenMode, "screen mode: 18 (640 x 480) or 19 (800 x 600, default)")
+        ->check(CLI::Range(virn::minScreenMode, virn::maxScreenMode));
+    app.add_option("--scale", o.settings.scale, "each tile is the arena scaled down by this (default 4)")->check(CLI::Range(1, 64));
+    app.add_option("--columns", o.settings.columns, "tiles a row (default: a square mosaic)")->check(CLI::Range(1, 100000));
+    app.add_option("-o", o.output, "the picture to write (a folder with --shard)");
+    app.add_option("-j", o.workers, "workers (default: the machine's cores)")->check(CLI::Range(1, 4096));
+    app.add_option("--histories", o.histories, "a folder for each run's history file, to open in virn or virn-render");
+    app.add_option("--shard", o.shard, "K/N: make only the rules at positions K modulo N (K from 1 to N)");
+    app.add_option("--merge", o.merge, "assemble the shard folders given as arguments into this picture");
+}
+
+bool parseIterations(const std::string& text, std::int64_t& iterations) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value >= 0 && value <= 1e15) || value != std::floor(value)) return false;
+    iterations = std::int64_t(value);
+    return true;
+}
+
+bool parseShard(const std::string& text, int& k, int& n) {
+    char slash = 0;
+    char extra = 0;
+    return std::sscanf(text.c_str(), "%d%c%d%c", &k, &slash, &n, &extra) == 3 && slash == '/' && n >= 1 && k >= 1 && k <= n;
+}
+
+// The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
+std::string checkOptions(Options& o) {
+    if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard folders";
+    if (!o.merge.empty()) return o.output.empty() ? "" : "--merge names its picture: no -o";
+    if (o.output.empty()) return "-o is required";
+    if (!parseIterations(o.iterations, o.settings.iterations)) return "--iterations: a whole number from 0 up";
+    if (!o.shard.empty() && !parseShard(o.shard, o.shardK, o.shardN)) return "--shard: K/N with 1 <= K <= N";
+    return "";
+}
+
+// Every rule given, in order: arguments, then files, then the range. False when a file is unreadable.
+bool gatherRules(const Options& o, RuleList& list) {
+    RuleChecker checker(o.settings.screenMode, o.ruleNumberMode);
+    for (const std::string& typed : o.rules) checker.add(list, typed);
+    for (const std::string& path : o.ruleFiles) {
+        std::string bytes;
+        if (!virn::readWholeFile(path, bytes)) {
+            std::fprintf(stderr, "virn-atlas: %s: cannot be read\n", path.c_str());
+            return false;
+        }
+        checker.addFile(list, bytes);
+    }
+    if (!o.numbers.empty() && !checker.addRange(list, o.numbers)) {
+        std::fprintf(stderr, "virn-atlas: --numbers %s: a range FROM..TO of rule numbers from 1 to 65535\n", o.numbers.c_str());
+        return false;
+    }
+    for (const std::string& rejected : list.rejected) std::fprintf(stderr, "virn-atlas: %s\n", rejected.c_str());
+    return true;
+}
+
+// The bar on a terminal: rules done, ant-steps a second, time left.
+struct Bar {
+    const Progress* progress = nullptr;
+    int total = 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    static void draw(void* context) {
+        const auto* bar = static_cast<const Bar*>(context);
+        const int done = bar->progress->done.load();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - bar->start).count();
+        const double rate = seconds > 0 ? double(bar->progress->antSteps.load()) / seconds : 0;
+        const int cells = bar->total > 0 ? done * 30 / bar->total : 30;
+        const long left = done > 0 ? long(seconds * (bar->total - done) / done + 0.5) : 0;
+        std::fprintf(stderr, "\r[%-30.*s] %d/%d rules  %.1f M ant-steps/s  %ld:%02ld left ", cells,
+                     "##############################", done, bar->total, rate / 1e6, left / 60, left % 60);
+        std::fflush(stderr);
+    }
+};
+
+int runAtlas(const Options& o, const RuleList& list) {
+    Job job{o.settings, list.rules, shardPositions(int(list.rules.size()), o.shardK, o.shardN), o.workers, o.histories};
+    const Layout layout = makeLayout(o.settings, list.rules);
+    std::error_code failed;
+    if (!o.histories.empty() && !std::filesystem::is_directory(o.histories) &&
+        !std::filesystem::create_directories(o.histories, failed)) {
+        std::fprintf(stderr, "virn-atlas: %s: cannot be made\n", o.histories.c_str());
+        return 1;
+    }
+    Progress progress;
+    stopFlag = &progress.stop;
+    signal(SIGINT, onInterrupt);
+    signal(SIGTERM, onInterrupt);
+    Bar bar{&progress, int(job.chosen.size())};
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    Outcome outcome = runTiles(job, layout, progress, terminal ? &Bar::draw : nullptr, &bar);
+    if (terminal) std::fputc('\n', stderr);
+    if (outcome.stopped) {
+        std::fputs("virn-atlas: stopped; nothing written\n", stderr);
+        return 130;
+    }
+    int status = 0;
+    for (const std::string& error : outcome.errors)
+        if (!error.empty()) std::fprintf(stderr, "virn-atlas: %s\n", error.c_str()), status = 1;
+    std::string error;
+    const bool written = o.shard.empty()
+        ? virn::writeIndexedPng(composeMosaic(layout, outcome.cells).data(), layout.width(), layout.height(), o.output, error)
+        : writeShard(o.output, job, layout, outcome, o.shardK, o.shardN, error);
+    if (!written) std::fprintf(stderr, "virn-atlas: %s: %s\n", o.output.c_str(), error.c_str());
+    return written ? status : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app(description, "virn-atlas");
+    Options o;
+    addOptions(app, o);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help is a success; every other complaint is a wrong command line.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    if (const std::string complaint = checkOptions(o); !complaint.empty()) {
+        std::fprintf(stderr, "virn-atlas: %s\nRun with --help for more information.\n", complaint.c_str());
+        return 2;
+    }
+    if (!o.merge.empty()) {
+        std::string error;
+        if (mergeShards(o.rules, o.merge, error)) return 0;
+        std::fprintf(stderr, "virn-atlas: %s\n", error.c_str());
+        return 1;
+    }
+    RuleList list;
+    if (!gatherRules(o, list)) return 1;
+    if (list.rules.empty()) {
+        std::fputs("virn-atlas: no valid rule set given\n", stderr);
+        return 1;
+    }
+    return runAtlas(o, list);
+}

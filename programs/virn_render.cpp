@@ -1,0 +1,248 @@
+// virn-render: replays a history file (or a picture carrying one) headlessly at full speed, through
+// the program's own reader, replay and ant step, and writes the whole screen as an indexed PNG
+// picture that carries the history in turn, or an animation of the replay.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "formats/history_file.h"
+#include "formats/history_picture.h"
+#include "formats/replay.h"
+#include "formats/replay_animation.h"
+#include "platform/headless_platform.h"
+#include "platform/png_writer.h"
+#include "engine/screen_setup.h"
+#include "platform/command_line.h"
+
+namespace {
+
+const char* usage =
+    "Usage: virn-render FILE.vrn -o OUT.png\n"
+    "       virn-render FILE.vrn --animate OUT.gif [--frames N] [--fps F] [--scale S] [-o OUT.png]\n"
+    "\n"
+    "Replays the history file FILE.vrn (as saved by VIRN's history menu, or a picture VIRN saved,\n"
+    "which carries its history) at full speed, without a window, and writes the whole screen it\n"
+    "leaves - arena, border and text rows - as an indexed PNG picture OUT.png in the 16 VGA\n"
+    "colours. The picture is the one the program shows after loading the same file, and it carries\n"
+    "the history, so that VIRN and virn-render open it as the history file.\n"
+    "\n"
+    "Options:\n"
+    "  -o OUT.png   the picture to write (required without --animate); an existing file is\n"
+    "               replaced only when the whole picture was written; - writes it to standard output\n"
+    "  --animate OUT.gif  also (or instead) an animated GIF of the replay: N frames evenly spaced\n"
+    "               in ant-steps over the whole history, the last one the finished picture, looping\n"
+    "  --frames N   frames of the animation, 1 to 100000 (default 200)\n"
+    "  --fps F      frames a second, 1 to 50 (default 20)\n"
+    "  --scale S    the animation's pixels enlarged S times, 1 to 16 (default 1)\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "Exit status: 0 when the pictures were written; 1 when the file cannot be read or is not a valid\n"
+    "history file, or the picture cannot be written (the reason goes to standard error); 2 for a\n"
+    "wrong command line.\n";
+
+struct Arguments {
+    std::string input, output, animation;
+    virn::AnimationSettings animate;
+};
+
+// Returns -1 when the arguments name a file and a picture, else the exit status.
+int parseArguments(int argc, char** argv, Arguments& args) {
+    CLI::App app("", "virn-render");
+    app.add_option("FILE", args.input);
+    app.add_option("-o", args.output);
+    app.add_option("--animate", args.animation);
+    app.add_option("--frames", args.animate.frames)->check(CLI::Range(1, 100000));
+    app.add_option("--fps", args.animate.fps)->check(CLI::Range(1.0, 50.0));
+    app.add_option("--scale", args.animate.scale)->check(CLI::Range(1, 16));
+    if (int status = virn::parseCommandLine(app, argc, argv, usage); status >= 0) return status;
+    if (args.input.empty() || (args.output.empty() && args.animation.empty())) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    return -1;
+}
+
+// The picture to the named file, or to standard output for "-".
+bool writePicture(const virn::Screen& screen, const std::vector<virn::PngText>& texts, const std::string& output,
+                  std::string& error) {
+    if (output != "-") return virn::writeIndexedPng(screen, output, error, texts);
+    std::string bytes;
+    if (!virn::encodeIndexedPng(screen, texts, bytes, error)) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+        error = std::string("cannot write the picture: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// A bar of 40 cells and an estimate of the time left, redrawn in place on the terminal only when
+// either changes. Both count ant-steps, so entries of many ants weigh as long as they take.
+struct ProgressBar {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int shownCells = -1;
+    long shownLeft = -1;
+    static void report(void* context, std::int64_t done, std::int64_t total) {
+        auto* bar = static_cast<ProgressBar*>(context);
+        const int cells = total > 0 ? int(done * 40 / total) : 40;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - bar->start).count();
+        const long left = done > 0 && total > done ? long(elapsed * double(total - done) / double(done) + 0.5) : 0;
+        if (cells == bar->shownCells && left == bar->shownLeft) return;
+        bar->shownCells = cells;
+        bar->shownLeft = left;
+        std::fprintf(stderr, "\r[%-40.*s] %3d%%  about %ld s left  ", cells, "########################################",
+                     total > 0 ? int(done * 100 / total) : 100, left);
+        std::fflush(stderr);
+    }
+};
+
+// ---- the work asked for, and stopping it ----------------------------------------------------
+
+volatile std::sig_atomic_t interrupted = 0;
+void noteInterrupt(int) { interrupted = 1; }
+
+struct Interrupted {};  // thrown from the progress report to leave the replay at once
+
+// Each run's iterations times its ants, summed without overflow (an edited file may ask for any).
+long double antStepsAsked(const virn::ProgramState& s) {
+    long double steps = 0;
+    for (int k = 1; k <= s.historyCount; ++k) {
+        const virn::HistoryEntry& e = s.historyLog.entries[std::size_t(k)];
+        steps += static_cast<long double>(e.iterations) * static_cast<long double>(e.antCount);
+    }
+    return steps;
+}
+
+void durationText(double seconds, char (&text)[64]) {
+    if (seconds < 3600) std::snprintf(text, sizeof text, "%.0f minutes", seconds / 60);
+    else if (seconds < 86400 * 2) std::snprintf(text, sizeof text, "%.1f hours", seconds / 3600);
+    else if (seconds < 86400 * 365.25 * 2) std::snprintf(text, sizeof text, "%.0f days", seconds / 86400);
+    else std::snprintf(text, sizeof text, "%.3g years", seconds / (86400 * 365.25));
+}
+
+void announceWork(const std::string& input, const virn::ProgramState& state) {
+    std::fprintf(stderr, "virn-render: %s asks for %.0Lf ant-steps\n", input.c_str(), antStepsAsked(state));
+}
+
+// The replay's progress: the bar on a terminal, Ctrl+C, and once a quarter of a second of the
+// replay itself has been timed, the time the whole will take when that is more than a minute.
+struct Watch {
+    ProgressBar* bar = nullptr;
+    long double asked = 0;  // the ant-steps of the whole history
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    bool estimated = false;
+
+    static void report(void* context, std::int64_t done, std::int64_t total) {
+        auto* watch = static_cast<Watch*>(context);
+        if (interrupted) throw Interrupted{};
+        if (!watch->estimated && done > 0) watch->estimate(done);
+        if (watch->bar) ProgressBar::report(watch->bar, done, total);
+    }
+
+    void estimate(std::int64_t done) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed < 0.25) return;
+        estimated = true;
+        const double seconds = double(asked * elapsed / static_cast<long double>(done));
+        if (seconds <= 60) return;
+        char text[64];
+        durationText(seconds, text);
+        if (bar) std::fputc('\n', stderr);
+        std::fprintf(stderr, "virn-render: about %s at the speed measured\n", text);
+    }
+};
+
+enum class Outcome { done, interrupted, failed };
+
+// Replays, or animates the replay when asked, with Ctrl+C watched; nothing is written after an
+// interruption (an animation's file is abandoned whole).
+Outcome replayWatched(const Arguments& args, virn::ProgramState& state, virn::Screen& screen, virn::Platform& platform,
+                      bool terminal, std::string& error) {
+    ProgressBar bar;
+    Watch watch;
+    watch.bar = terminal ? &bar : nullptr;
+    watch.asked = antStepsAsked(state);
+    virn::ReplayProgress progress{&Watch::report, &watch};
+    bool ok = true;
+    try {
+        if (args.animation.empty()) virn::replayWholeHistory(state, screen, platform, &progress);
+        else ok = virn::animateWholeHistory(state, screen, platform, args.animate, args.animation, error, &progress);
+    } catch (const Interrupted&) {
+        if (terminal) std::fputc('\n', stderr);
+        return Outcome::interrupted;
+    }
+    if (terminal) std::fputc('\n', stderr);
+    if (interrupted) return Outcome::interrupted;
+    return ok ? Outcome::done : Outcome::failed;
+}
+
+// A file beyond what the reader takes is refused from its size alone.
+bool tooLargeToRead(const std::string& input) {
+    struct stat info {};
+    return ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           std::uint64_t(info.st_size) > std::uint64_t(virn::maxReadFileBytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    if (int status = parseArguments(argc, argv, args); status >= 0) return status;
+
+    auto state = std::make_unique<virn::ProgramState>();
+    virn::Screen screen;
+    virn::HeadlessPlatform platform(screen);
+    virn::initialiseProgramState(*state);
+    if (!virn::setUpScreen(*state, platform, state->screenMode)) {
+        std::fprintf(stderr, "virn-render: cannot set up the screen\n");
+        return 1;
+    }
+
+    std::string bytes;
+    if (tooLargeToRead(args.input)) {
+        std::fprintf(stderr, "virn-render: %s: larger than the %zu MB a history file may have\n", args.input.c_str(),
+                     virn::maxReadFileBytes >> 20);
+        return 1;
+    }
+    if (!virn::readWholeFile(args.input, bytes)) {
+        std::fprintf(stderr, "virn-render: %s: cannot be read\n", args.input.c_str());
+        return 1;
+    }
+    if (const char* message = virn::readHistoryOrPicture(*state, bytes)) {
+        std::fprintf(stderr, "virn-render: %s: %s\n", args.input.c_str(), message);
+        return 1;
+    }
+    if (state->screenMode != state->appliedScreenMode && !virn::setUpScreen(*state, platform, state->screenMode)) {
+        std::fprintf(stderr, "virn-render: %s: %s\n", args.input.c_str(), virn::errorLoadingHistory);
+        return 1;
+    }
+
+    // As after a load in the program: the replay runs with no delay.
+    state->fastReplay = 1;
+    std::signal(SIGINT, noteInterrupt);
+    announceWork(args.input, *state);
+    std::string error;
+    switch (replayWatched(args, *state, screen, platform, isatty(STDERR_FILENO) == 1, error)) {
+        case Outcome::done: break;
+        case Outcome::interrupted:
+            std::fprintf(stderr, "virn-render: interrupted; no picture was written\n");
+            return 130;
+        case Outcome::failed:
+            std::fprintf(stderr, "virn-render: %s: %s\n", args.animation.c_str(), error.c_str());
+            return 1;
+    }
+
+    if (!args.output.empty() && !writePicture(screen, virn::pictureTexts(*state), args.output, error)) {
+        std::fprintf(stderr, "virn-render: %s: %s\n", args.output.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
