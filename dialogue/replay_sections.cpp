@@ -2,6 +2,7 @@
 // paused replay (resume point 2).
 #include "engine/screen_setup.h"
 #include "dialogue/menu.h"
+#include "dialogue/message.h"
 #include "dialogue/sections.h"
 #include "formats/replay.h"
 
