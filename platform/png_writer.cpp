@@ -128,6 +128,8 @@ bool fail(PngErrorState& errors, const char* message) {
 bool readRows(png_structp png, png_infop info, void* context, PngErrorState& errors) {
     auto& job = *static_cast<ReadJob*>(context);
     png_set_read_fn(png, &job.source, readFromBytes);
+    // The pixels are all that is read: texts and every other ancillary chunk are skipped unread.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) return fail(errors, "not an indexed-colour picture");
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
@@ -142,31 +144,30 @@ bool readRows(png_structp png, png_infop info, void* context, PngErrorState& err
     return true;
 }
 
-// A history of many long runs can exceed libpng's default limit on a chunk's decompressed size.
-constexpr png_alloc_size_t largestChunk = 64u << 20;
+// The room a text chunk's buffer needs beyond its text: keyword, separators, the terminator.
+constexpr png_alloc_size_t textChunkOverhead = 80 + 4 + 1;
 
 struct TextJob {
     ByteSource source;
-    const char* keyword;  // NUL-terminated copy held by the caller
+    std::size_t maxTextBytes;
     std::string* text;
     bool found = false;
 };
 
-// Reads the chunks up to the picture data; a damaged text chunk is dropped by libpng with a warning.
+// Reads the chunks up to the picture data: the one text chunk left in the source (see
+// keptForText). libpng stops inflating it past the limit and drops it with a warning.
 bool findText(png_structp png, png_infop info, void* context, PngErrorState&) {
     auto& job = *static_cast<TextJob*>(context);
     png_set_read_fn(png, &job.source, readFromBytes);
-    png_set_chunk_malloc_max(png, largestChunk);
+    png_set_chunk_malloc_max(png, png_alloc_size_t(job.maxTextBytes) + textChunkOverhead);
     png_read_info(png, info);
     png_textp texts = nullptr;
-    int count = png_get_text(png, info, &texts, nullptr);
-    for (int i = 0; i < count && !job.found; ++i) {
-        if (std::strcmp(texts[i].key, job.keyword) != 0) continue;
-        const std::size_t length = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[i].itxt_length
-                                                                                    : texts[i].text_length;
-        job.text->assign(texts[i].text ? texts[i].text : "", length);
-        job.found = true;
-    }
+    if (png_get_text(png, info, &texts, nullptr) < 1) return true;
+    const std::size_t length = texts[0].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[0].itxt_length
+                                                                                 : texts[0].text_length;
+    if (length > job.maxTextBytes) return true;
+    job.text->assign(texts[0].text ? texts[0].text : "", length);
+    job.found = true;
     return true;
 }
 
@@ -187,6 +188,40 @@ bool chunksFit(std::string_view bytes) {
         at += 12 + length;
     }
     return true;  // cut short between chunks: libpng reports that
+}
+
+bool isTextChunk(const unsigned char* type) {
+    return std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 || std::memcmp(type, "iTXt", 4) == 0;
+}
+
+// A chunk's keyword is its data up to the first NUL.
+bool hasKeyword(const unsigned char* data, std::size_t length, std::string_view keyword) {
+    return length > keyword.size() && std::memcmp(data, keyword.data(), keyword.size()) == 0 && data[keyword.size()] == 0;
+}
+
+// The picture cut down to what finding one text takes: the signature, the header and palette, the
+// first text chunk with `keyword` before the picture data, and the picture data's chunk head,
+// where libpng stops. Every other chunk is left out unread, so that no other text (nor a colour
+// profile) is inflated whatever it claims. False when the bytes hold no such chunk, or a critical
+// chunk other than these comes first.
+bool keptForText(std::string_view bytes, std::string_view keyword, std::string& kept) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    kept.assign(bytes.substr(0, 8));
+    bool found = false;
+    for (std::size_t at = 8; bytes.size() - at >= 12;) {
+        const std::size_t length = bigEndian32(p + at);
+        const unsigned char* type = p + at + 4;
+        const std::string_view whole = bytes.substr(at, 12 + length);
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            kept.append(whole.substr(0, 8));
+            return found;
+        }
+        if (std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0) kept.append(whole);
+        else if ((type[0] & 0x20) == 0) return false;  // another critical chunk: not a picture of ours
+        else if (!found && isTextChunk(type) && hasKeyword(p + at + 8, length, keyword)) kept.append(whole), found = true;
+        at += 12 + length;
+    }
+    return false;
 }
 
 // The size the header claims, read straight from the bytes: the IHDR chunk always comes first,
@@ -231,12 +266,17 @@ bool isPng(std::string_view bytes) {
     return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
 }
 
-bool readPngText(std::string_view bytes, std::string_view keyword, std::string& text) {
-    if (!isPng(bytes) || !chunksFit(bytes)) return false;
-    const std::string key(keyword);
-    TextJob job{{bytes}, key.c_str(), &text};
+bool readPngText(std::string_view bytes, std::string_view keyword, std::string& text, std::size_t maxTextBytes) {
+    std::string kept;
+    if (!isPng(bytes) || !chunksFit(bytes) || !keptForText(bytes, keyword, kept)) return false;
+    TextJob job{{kept}, maxTextBytes, &text};
     PngErrorState errors;
     return runPng(true, findText, &job, errors) && job.found;
+}
+
+bool hasPngText(std::string_view bytes, std::string_view keyword) {
+    std::string kept;
+    return isPng(bytes) && chunksFit(bytes) && keptForText(bytes, keyword, kept);
 }
 
 bool encodeIndexedPng(const Screen& screen, const std::vector<PngText>& texts, std::string& bytes,

@@ -11,6 +11,9 @@
 
 namespace virn {
 
+// The longest text readPngText inflates unless asked for another limit.
+inline constexpr std::size_t maxPngTextBytes = std::size_t(1) << 20;
+
 // A text chunk a picture carries: zTXt when compressed, tEXt otherwise. The keyword is 1 to 79
 // Latin-1 characters.
 struct PngText {
@@ -34,8 +37,14 @@ bool encodeIndexedPng(const Screen& screen, const std::vector<PngText>& texts, s
 // True when the bytes start with the PNG signature.
 bool isPng(std::string_view bytes);
 // The text of the first text chunk (tEXt, zTXt or iTXt) with `keyword` that lies before the
-// picture data. False when there is none, or the picture is damaged before it.
-bool readPngText(std::string_view bytes, std::string_view keyword, std::string& text);
+// picture data. False when there is none, when its text is longer than `maxTextBytes` (it is
+// inflated no further than that), or the picture is damaged before it. No other chunk is
+// inflated or kept, so the memory this takes follows the one text, not the picture.
+bool readPngText(std::string_view bytes, std::string_view keyword, std::string& text,
+                 std::size_t maxTextBytes = maxPngTextBytes);
+
+// True when a text chunk with `keyword` lies before the picture data, readable or not.
+bool hasPngText(std::string_view bytes, std::string_view keyword);
 
 // Reads an indexed PNG back into palette indices, from a file or from its bytes (tests and tools).
 // False with `error` set on failure.

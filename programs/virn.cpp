@@ -50,7 +50,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const virn::ProgramState& shown = *state;
-    platform->setHooks({[&shown] { return virn::pictureTexts(shown); },
+    platform->setHooks({[&shown] {
+                            std::string warning;
+                            std::vector<virn::PngText> texts = virn::pictureTexts(shown, &warning);
+                            if (!warning.empty()) std::fprintf(stderr, "virn: %s\n", warning.c_str());
+                            return texts;
+                        },
                         [&shown] { return shown.stepDelay; }});
     virn::installSignalHandlers();
     virn::Context ctx{*state, screen, *platform};

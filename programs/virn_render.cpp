@@ -235,7 +235,10 @@ int main(int argc, char** argv) {
             return 1;
     }
 
-    if (!args.output.empty() && !writePicture(screen, virn::pictureTexts(*state), args.output, error)) {
+    std::string warning;
+    const std::vector<virn::PngText> texts = virn::pictureTexts(*state, &warning);
+    if (!args.output.empty() && !warning.empty()) std::fprintf(stderr, "virn-render: %s: %s\n", args.output.c_str(), warning.c_str());
+    if (!args.output.empty() && !writePicture(screen, texts, args.output, error)) {
         std::fprintf(stderr, "virn-render: %s: %s\n", args.output.c_str(), error.c_str());
         return 1;
     }
