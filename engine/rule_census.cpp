@@ -11,6 +11,8 @@
 
 namespace virn {
 
+static_assert(censusMaxPeriod == HighwayDetector::maxPeriod);
+
 namespace {
 
 // Moves between looks at the watch: a few milliseconds of work.
