@@ -36,6 +36,7 @@ struct CensusTally {
 
 class CensusRun {
 public:
+    // The shard of the list holds at most maxCensusRows rows.
     CensusRun(const CensusList& list, CensusShard shard, CensusSettings settings);
 
     // Classifies every rule of the shard; `tick` is called on this thread about five times a second

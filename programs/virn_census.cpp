@@ -218,12 +218,12 @@ bool finishOutput(const std::string& output, virn::SaveFile& file) {
 }
 
 int runCensus(const Options& o, const CensusList& list) {
-    CensusRun run(list, o.split, o.settings);
-    if (run.rows() > maxCensusRows) {
+    if (const std::int64_t rows = o.split.rows(list.count()); rows > maxCensusRows) {
         std::fprintf(stderr, "virn-census: %lld rules are more than one run takes (%lld): split them with --shard\n",
-                     (long long)run.rows(), (long long)maxCensusRows);
+                     (long long)rows, (long long)maxCensusRows);
         return 2;
     }
+    CensusRun run(list, o.split, o.settings);
     virn::SaveFile file;
     if (!openOutput(o.output, file)) return 1;
     signal(SIGINT, onInterrupt);
