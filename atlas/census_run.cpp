@@ -47,6 +47,7 @@ CensusTally CensusRun::tally() const {
     CensusTally t;
     for (const CensusResult& r : results_) {
         ++t.rules;
+        t.moves += r.moves;
         t.highways += r.kind == CensusClass::highway;
         t.traps += r.kind == CensusClass::trap;
         t.undecided += r.kind == CensusClass::undecided;

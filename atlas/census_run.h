@@ -32,6 +32,7 @@ struct CensusSettings {
 
 struct CensusTally {
     std::int64_t rules = 0, highways = 0, traps = 0, undecided = 0, tooBig = 0;
+    std::int64_t moves = 0;  // made by every rule together
 };
 
 class CensusRun {

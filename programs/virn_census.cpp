@@ -191,7 +191,7 @@ void printSummary(const CensusRun& run, double seconds) {
     std::fprintf(stderr,
                  "virn-census: %lld rules: %lld highways, %lld traps, %lld undecided, %lld too-big; %.1f s, %.0f M moves/s\n",
                  (long long)t.rules, (long long)t.highways, (long long)t.traps, (long long)t.undecided,
-                 (long long)t.tooBig, seconds, seconds > 0 ? double(run.movesDone()) / seconds / 1e6 : 0.0);
+                 (long long)t.tooBig, seconds, seconds > 0 ? double(t.moves) / seconds / 1e6 : 0.0);
 }
 
 // Opens the output: a file through the save routine, or memory that goes to standard output at the end.
