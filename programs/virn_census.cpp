@@ -63,9 +63,12 @@ const char* usage =
     "Exit status: 0 when the output was written; 1 when no valid rule was given or a file cannot be read\n"
     "or written; 2 for a wrong command line; 130 when stopped by Ctrl+C, with nothing written.\n";
 
+// File names and messages that hold them are cut only when absurdly long.
+constexpr std::size_t maxPathEcho = 1000;
+
 struct Options {
     std::vector<std::string> rules, ruleFiles;
-    std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output = "-", shard, merge;
+    std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output, shard, merge;
     int ruleNumberMode = 3;
     int workers = int(std::max(1u, std::thread::hardware_concurrency()));
     bool json = false;
@@ -130,7 +133,8 @@ std::size_t defaultMemory() {
 
 // The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
 std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
-    if (!o.merge.empty()) return o.rules.empty() ? "--merge needs the shard files" : "";
+    if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard files";
+    if (!o.merge.empty()) return o.output.empty() ? "" : "--merge names its output: no -o";
     if (!parseCount(o.moves, o.settings.moves)) return "--moves: a whole number from 0 to 1e18";
     if (o.memory.empty()) o.settings.memoryBytes = defaultMemory();
     else if (!parseBytes(o.memory, o.settings.memoryBytes)) return "--memory: bytes, such as 8G, 512M or 1e9";
@@ -147,7 +151,7 @@ int gatherRules(const Options& o, int lettersFrom, int lettersTo, CensusList& li
     std::vector<std::string> files;
     for (const std::string& path : o.ruleFiles) {
         if (!virn::readWholeFile(path, files.emplace_back())) {
-            std::fprintf(stderr, "virn-census: %s: cannot be read\n", printable(path).c_str());
+            std::fprintf(stderr, "virn-census: %s: cannot be read\n", printable(path, maxPathEcho).c_str());
             return 1;
         }
     }
@@ -194,21 +198,24 @@ void printSummary(const CensusRun& run, double seconds) {
                  (long long)t.tooBig, seconds, seconds > 0 ? double(t.moves) / seconds / 1e6 : 0.0);
 }
 
+// Standard output is named "-" or not named at all.
+bool toStandardOutput(const std::string& output) { return output.empty() || output == "-"; }
+
 // Opens the output: a file through the save routine, or memory that goes to standard output at the end.
 bool openOutput(const std::string& output, virn::SaveFile& file) {
-    if (output == "-") {
+    if (toStandardOutput(output)) {
         file.openInMemory();
         return true;
     }
     if (file.open(output)) return true;
-    std::fprintf(stderr, "virn-census: %s: %s\n", printable(output).c_str(), file.error().c_str());
+    std::fprintf(stderr, "virn-census: %s\n", printable(file.error(), maxPathEcho).c_str());
     return false;
 }
 
 bool finishOutput(const std::string& output, virn::SaveFile& file) {
-    if (output != "-") {
+    if (!toStandardOutput(output)) {
         if (file.commit()) return true;
-        std::fprintf(stderr, "virn-census: %s: %s\n", printable(output).c_str(), file.error().c_str());
+        std::fprintf(stderr, "virn-census: %s\n", printable(file.error(), maxPathEcho).c_str());
         return false;
     }
     const std::string& bytes = file.bytes();
@@ -253,7 +260,7 @@ int mergeParts(const Options& o) {
     std::string error;
     if (!mergeCensus(o.rules, file, error)) {
         file.abandon();
-        std::fprintf(stderr, "virn-census: %s\n", printable(error, 400).c_str());
+        std::fprintf(stderr, "virn-census: %s\n", printable(error, maxPathEcho).c_str());
         return 1;
     }
     return finishOutput(o.merge, file) ? 0 : 1;
