@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "atlas/census_rows.h"
+#include "engine/highway_detector.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 
@@ -20,7 +21,8 @@ namespace {
 
 using namespace virn::atlas;
 
-const char* usage =
+// The usage text; @PERIOD@ stands for the longest period the detector finds.
+const char* usageTemplate =
     "Usage: virn-census [OPTIONS] [RULE...] [-o OUT.csv]\n"
     "       virn-census --merge OUT.csv PART...\n"
     "\n"
@@ -31,7 +33,7 @@ const char* usage =
     "The class is highway (proven to go on for ever: moves per period, drift per period with x to the\n"
     "right and y down, and the first move, counted from 0, from which the ant's path repeats), trap (the\n"
     "ant comes back to the same position, heading and field), undecided (no proof within --moves) or\n"
-    "too-big (the grid outgrew the worker's share of --memory). Periods are found up to 100000 moves.\n"
+    "too-big (the grid outgrew the worker's share of --memory). Periods are found up to @PERIOD@ moves.\n"
     "Then the moves made, the distinct cells visited and their bounding box.\n"
     "\n"
     "Rules:\n"
@@ -272,7 +274,9 @@ int main(int argc, char** argv) {
     CLI::App app("", "virn-census");
     Options o;
     addOptions(app, o);
-    if (int status = virn::parseCommandLine(app, argc, argv, usage); status >= 0) return status;
+    std::string usage = usageTemplate;
+    usage.replace(usage.find("@PERIOD@"), 8, std::to_string(virn::HighwayDetector::maxPeriod));
+    if (int status = virn::parseCommandLine(app, argc, argv, usage.c_str()); status >= 0) return status;
     int lettersFrom = 0, lettersTo = -1;
     if (const std::string complaint = checkOptions(o, lettersFrom, lettersTo); !complaint.empty()) {
         std::fprintf(stderr, "virn-census: %s; see virn-census --help\n", complaint.c_str());

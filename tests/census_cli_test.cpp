@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/highway_detector.h"
 #include "tests/support/temp_folder.h"
 
 namespace virn {
@@ -49,7 +50,8 @@ TEST_F(CensusCli, HelpVersionAndWrongCommandLines) {
     Outcome help = census("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: virn-census", 0), 0u) << help.out;
-    EXPECT_NE(help.out.find("100000"), std::string::npos) << "the period bound is named";
+    EXPECT_NE(help.out.find("Periods are found up to " + std::to_string(HighwayDetector::maxPeriod) + " moves"),
+              std::string::npos) << help.out;
     EXPECT_EQ(census("--version").out.rfind("virn-census ", 0), 0u);
 
     for (const char* wrong : {"RL --bogus", "RL --moves 1.5", "RL --moves -3", "RL --moves 1e19", "RL --shard 3/2",
@@ -127,6 +129,59 @@ TEST_F(CensusCli, SameBytesToAFileOrStandardOutputWhateverTheWorkersOrShards) {
     ASSERT_EQ(json.status, 0);
     EXPECT_EQ(lineCount(json.out), lineCount(one.out) - 1);
     EXPECT_EQ(json.out.rfind("{\"rule\":\"RL\",\"class\":\"", 0), 0u) << json.out;
+}
+
+// The first six columns: what the rule is, not how long its proof took.
+std::string classOf(const std::string& csv, const std::string& rule) {
+    const auto at = csv.find("\n" + rule + ",");
+    if (at == std::string::npos) return "";
+    std::string row = csv.substr(at + 1, csv.find('\n', at + 1) - at - 1);
+    std::size_t cut = 0;
+    for (int commas = 0; commas < 6 && cut != std::string::npos; ++commas) cut = row.find(',', cut + 1);
+    return row.substr(0, cut);
+}
+
+TEST_F(CensusCli, KnownRulesGetTheirClassPeriodDriftAndOnset) {
+    Outcome out = census("RL RRL LL LLRR RLR --moves 1e6 -j 3");
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(classOf(out.out, "RL"), "RL,highway,104,-2,2,9976");
+    EXPECT_EQ(classOf(out.out, "RRL"), "RRL,highway,18,1,1,38");
+    EXPECT_EQ(classOf(out.out, "LL"), "LL,trap,4,0,0,0");
+    EXPECT_NE(out.out.find("\nLLRR,undecided,0,0,0,0,1000000,"), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find("\nRLR,undecided,0,0,0,0,1000000,"), std::string::npos) << out.out;
+    EXPECT_NE(out.err.find("5 rules: 2 highways, 1 traps, 2 undecided, 0 too-big;"), std::string::npos) << out.err;
+
+    // A rule that outgrows its share of the memory ends as too-big; the others go on.
+    Outcome small = census("RLR RL --memory 256K -j 1 --moves 1e7");
+    ASSERT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(classOf(small.out, "RLR"), "RLR,too-big,0,0,0,0");
+    EXPECT_EQ(classOf(small.out, "RL"), "RL,highway,104,-2,2,9976");
+}
+
+bool catchesInterrupt(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+    return false;
+}
+
+TEST_F(CensusCli, InterruptStopsCleanlyAndWritesNothing) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string exe = program(), out = path("never.csv");
+        execl(exe.c_str(), exe.c_str(), "LLRR", "RLR", "--moves", "1e15", "-j", "2", "-o", out.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    for (int wait = 0; wait < 1000 && !catchesInterrupt(child); ++wait) usleep(10000);
+    usleep(100000);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 }  // namespace
