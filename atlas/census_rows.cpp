@@ -26,10 +26,11 @@ bool parseMark(std::string_view line, Part& part) {
     if (line.substr(0, std::strlen(shardMark)) != shardMark) return false;
     const std::string rest(line.substr(std::strlen(shardMark)));
     int used = 0;
-    if (std::sscanf(rest.c_str(), "%d/%d rows %lld; %n", &part.k, &part.n, &part.rows, &used) != 3 || used == 0) return false;
+    if (std::sscanf(rest.c_str(), "%d/%d rows %lld; %n", &part.k, &part.n, &part.rows, &used) != 3 || used == 0)
+        return false;
     part.settings = std::to_string(part.n) + " " + rest.substr(std::size_t(used));
-    return std::sscanf(rest.c_str() + used, "rules %lld", &part.listCount) == 1 && part.n >= 2 && part.k >= 1 &&
-           part.k <= part.n && part.listCount >= 0;
+    return std::sscanf(rest.c_str() + used, "rules %lld", &part.listCount) == 1 && part.n >= 2 &&
+           part.n <= maxCensusShards && part.k >= 1 && part.k <= part.n && part.listCount >= 0;
 }
 
 bool readPart(const std::string& path, Part& part, std::string& error) {
@@ -63,7 +64,8 @@ bool checkParts(const std::vector<Part>& parts, std::vector<const Part*>& byShar
     byShard.assign(std::size_t(first.n), nullptr);
     for (const Part& part : parts) {
         if (part.settings != first.settings) {
-            error = part.path + ": a shard of another census (other rules, settings, split or format) than " + first.path;
+            error = part.path + ": a shard of another census (other rules, settings, split or format) than " +
+                    first.path;
             return false;
         }
         if (byShard[std::size_t(part.k - 1)]) {

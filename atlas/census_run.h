@@ -17,6 +17,9 @@ namespace virn::atlas {
 // The most rows one run holds (a bigger census is split into shards).
 inline constexpr std::int64_t maxCensusRows = std::int64_t(1) << 24;
 
+// The most shards a census is split into.
+inline constexpr int maxCensusShards = 1 << 20;
+
 // The rules at positions K, K+N, K+2N, ... counted from 1 (all of them for 1/1).
 struct CensusShard {
     int k = 1, n = 1;

@@ -121,7 +121,7 @@ bool parseBytes(const std::string& text, std::size_t& bytes) {
 bool parseShard(const std::string& text, CensusShard& shard) {
     char slash = 0, extra = 0;
     return std::sscanf(text.c_str(), "%d%c%d%c", &shard.k, &slash, &shard.n, &extra) == 3 && slash == '/' &&
-           shard.n >= 1 && shard.k >= 1 && shard.k <= shard.n;
+           shard.n >= 1 && shard.n <= maxCensusShards && shard.k >= 1 && shard.k <= shard.n;
 }
 
 // A quarter of the memory this process may use: the machine's, or its control group's when lower.
@@ -140,7 +140,7 @@ std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!parseCount(o.moves, o.settings.moves)) return "--moves: a whole number from 0 to 1e18";
     if (o.memory.empty()) o.settings.memoryBytes = defaultMemory();
     else if (!parseBytes(o.memory, o.settings.memoryBytes)) return "--memory: bytes, such as 8G, 512M or 1e9";
-    if (!o.shard.empty() && !parseShard(o.shard, o.split)) return "--shard: K/N with 1 <= K <= N";
+    if (!o.shard.empty() && !parseShard(o.shard, o.split)) return "--shard: K/N with 1 <= K <= N <= 1048576";
     if (!o.letters.empty() && !parseLetterRange(o.letters, lettersFrom, lettersTo))
         return "--letters: N or FROM..TO, from 2 to 16 letters";
     o.settings.workers = o.workers;
@@ -194,8 +194,8 @@ void drawBar(const CensusRun& run, std::chrono::steady_clock::time_point start) 
 
 void printSummary(const CensusRun& run, double seconds) {
     const CensusTally t = run.tally();
-    std::fprintf(stderr,
-                 "virn-census: %lld rules: %lld highways, %lld traps, %lld undecided, %lld too-big; %.1f s, %.0f M moves/s\n",
+    std::fprintf(stderr, "virn-census: %lld rules: %lld highways, %lld traps, %lld undecided, %lld too-big; %.1f s, "
+                 "%.0f M moves/s\n",
                  (long long)t.rules, (long long)t.highways, (long long)t.traps, (long long)t.undecided,
                  (long long)t.tooBig, seconds, seconds > 0 ? double(t.moves) / seconds / 1e6 : 0.0);
 }

@@ -55,7 +55,7 @@ TEST_F(CensusCli, HelpVersionAndWrongCommandLines) {
     EXPECT_EQ(census("--version").out.rfind("virn-census ", 0), 0u);
 
     for (const char* wrong : {"RL --bogus", "RL --moves 1.5", "RL --moves -3", "RL --moves 1e19", "RL --shard 3/2",
-                              "RL --shard 0/2", "RL --shard 1/2/3", "--letters 1", "--letters 2..17", "--letters 5..3",
+                              "RL --shard 0/2", "RL --shard 1/2/3", "RL --shard 1/2000000", "--letters 1", "--letters 2..17", "--letters 5..3",
                               "--letters 2 --alphabet LRX", "RL --memory 4Q", "RL --memory 0", "RL --memory 2GG",
                               "RL -j 0", "RL --mode 4", "--merge out.csv", "--merge out.csv a.csv -o b.csv", "RL -o"}) {
         SCOPED_TRACE(wrong);

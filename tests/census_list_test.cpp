@@ -173,6 +173,9 @@ TEST_F(CensusMerge, RefusesForeignMissingTwiceAndIncompleteParts) {
     writeShard("split", 2, 3, 5);
     writeShard("short", 2, 2, 5, "moves 10", 1);
     writeFile("plain", std::string(censusHeader()) + "\nX1,undecided\n");
+    // A split into more shards than any census makes would need a table of that size.
+    writeFile("vast", "# virn-census shard 1/2000000000 rows 1; rules 5 moves 10 format csv\n" +
+                          std::string(censusHeader()) + "\nX1,undecided\n");
     const struct {
         std::vector<std::string> parts;
         const char* message;
@@ -183,6 +186,7 @@ TEST_F(CensusMerge, RefusesForeignMissingTwiceAndIncompleteParts) {
         {{"a", "b", "b"}, "shard 2/2 is also"},
         {{"a", "short"}, "an incomplete shard (1 rows of 2)"},
         {{"a", "plain"}, "not a shard of a census"},
+        {{"vast", "a"}, "not a shard of a census"},
         {{"a", "nowhere"}, "cannot be read"},
     };
     for (const auto& c : cases) {
