@@ -106,10 +106,9 @@ struct ProgressBar {
 
 // ---- the work asked for, and stopping it ----------------------------------------------------
 
-volatile std::sig_atomic_t interrupted = 0;
-void noteInterrupt(int) { interrupted = 1; }
-
-struct Interrupted {};  // thrown from the progress report to leave the replay at once
+// Ctrl+C only notes itself here; the replay's poller reads it.
+volatile std::sig_atomic_t ctrlC = 0;
+void noteInterrupt(int) { ctrlC = 1; }
 
 // Each run's iterations times its ants, summed without overflow (an edited file may ask for any).
 long double antStepsAsked(const virn::ProgramState& s) {
@@ -132,19 +131,20 @@ void announceWork(const std::string& input, const virn::ProgramState& state) {
     std::fprintf(stderr, "virn-render: %s asks for %.0Lf ant-steps\n", input.c_str(), antStepsAsked(state));
 }
 
-// The replay's progress: the bar on a terminal, Ctrl+C, and once a quarter of a second of the
+// The replay's poller: Ctrl+C, the bar on a terminal, and once a quarter of a second of the
 // replay itself has been timed, the time the whole will take when that is more than a minute.
-struct Watch {
+struct Watch : virn::ReplayPoller {
     ProgressBar* bar = nullptr;
     long double asked = 0;  // the ant-steps of the whole history
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool estimated = false;
 
-    static void report(void* context, std::int64_t done, std::int64_t total) {
-        auto* watch = static_cast<Watch*>(context);
-        if (interrupted) throw Interrupted{};
-        if (!watch->estimated && done > 0) watch->estimate(done);
-        if (watch->bar) ProgressBar::report(watch->bar, done, total);
+    bool innerPoll(std::int64_t done, std::int64_t total) override {
+        if (ctrlC) setInterrupted();
+        if (interrupted()) return true;
+        if (!estimated && done > 0) estimate(done);
+        if (bar) ProgressBar::report(bar, done, total);
+        return false;
     }
 
     void estimate(std::int64_t done) {
@@ -170,17 +170,12 @@ Outcome replayWatched(const Arguments& args, virn::ProgramState& state, virn::Sc
     Watch watch;
     watch.bar = terminal ? &bar : nullptr;
     watch.asked = antStepsAsked(state);
-    virn::ReplayProgress progress{&Watch::report, &watch};
     bool ok = true;
-    try {
-        if (args.animation.empty()) virn::replayWholeHistory(state, screen, platform, &progress);
-        else ok = virn::animateWholeHistory(state, screen, platform, args.animate, args.animation, error, &progress);
-    } catch (const Interrupted&) {
-        if (terminal) std::fputc('\n', stderr);
-        return Outcome::interrupted;
-    }
+    if (args.animation.empty()) virn::replayWholeHistory(state, screen, platform, &watch);
+    else ok = virn::animateWholeHistory(state, screen, platform, args.animate, args.animation, error, &watch);
     if (terminal) std::fputc('\n', stderr);
-    if (interrupted) return Outcome::interrupted;
+    // Ctrl+C after the last poll still leaves no picture.
+    if (watch.interrupted() || ctrlC) return Outcome::interrupted;
     return ok ? Outcome::done : Outcome::failed;
 }
 

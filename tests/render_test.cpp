@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "dialogue/sections.h"
 #include "formats/history_file.h"
@@ -112,32 +113,43 @@ TEST_F(RenderTest, FailuresReportAndLeaveNoPicture) {
 }
 
 // One run of 9 x 10^18 iterations: the renderer says what it is asked for and how long that would
-// take, and Ctrl+C stops it with no picture.
+// take, and Ctrl+C stops it with no picture, whether it makes a picture or an animation too.
 TEST_F(RenderTest, AnEndlessHistoryIsAnnouncedAndCtrlCStopsIt) {
     writeFile("huge.vrn", "VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 1\r\nLR\r\n 1 \r\n 0 \r\n 9000000000000000000 \r\n"
                           " 400 \r\n 300 \r\n 0 \r\n");
     const std::string said = path("said.txt");
-    pid_t child = fork();
-    if (child == 0) {
-        int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, STDERR_FILENO);
-        ::execl(renderer().c_str(), "virn-render", path("huge.vrn").c_str(), "-o", path("out.png").c_str(), nullptr);
-        _exit(127);
-    }
-    std::string text;
-    for (int wait = 0; wait < 600 && text.find("at the speed measured") == std::string::npos; ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string input = path("huge.vrn"), picture = path("out.png"), animation = path("out.gif");
+    const std::vector<std::vector<const char*>> commands = {
+        {"virn-render", input.c_str(), "-o", picture.c_str(), nullptr},
+        {"virn-render", input.c_str(), "--animate", animation.c_str(), "-o", picture.c_str(), nullptr},
+    };
+    for (const std::vector<const char*>& command : commands) {
+        SCOPED_TRACE(command[2]);
+        pid_t child = fork();
+        if (child == 0) {
+            int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, STDERR_FILENO);
+            ::execv(renderer().c_str(), const_cast<char* const*>(command.data()));
+            _exit(127);
+        }
+        std::string text;
+        for (int wait = 0; wait < 600 && text.find("at the speed measured") == std::string::npos; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            text = readFile("said.txt");
+        }
+        ::kill(child, SIGINT);
+        int status = 0;
+        ::waitpid(child, &status, 0);
         text = readFile("said.txt");
+        EXPECT_NE(text.find("asks for 9000000000000000000 ant-steps"), std::string::npos) << text;
+        EXPECT_NE(text.find("years at the speed measured"), std::string::npos) << text;
+        EXPECT_NE(text.find("interrupted; no picture was written"), std::string::npos) << text;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130);
+        EXPECT_FALSE(std::filesystem::exists(picture));
+        EXPECT_FALSE(std::filesystem::exists(animation));
+        // Nor a half-written file of either: only the input and what the renderer said.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
     }
-    ::kill(child, SIGINT);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    text = readFile("said.txt");
-    EXPECT_NE(text.find("asks for 9000000000000000000 ant-steps"), std::string::npos) << text;
-    EXPECT_NE(text.find("years at the speed measured"), std::string::npos) << text;
-    EXPECT_NE(text.find("interrupted; no picture was written"), std::string::npos) << text;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130);
-    EXPECT_FALSE(std::filesystem::exists(path("out.png")));
 }
 
 // A file beyond the reader's limit is refused at once, from its size: a sparse file of 513 MB.
