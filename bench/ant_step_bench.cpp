@@ -8,7 +8,7 @@
 
 #include "bench/bench_field.h"
 #include "bench/plain_loop.h"
-#include "engine/ant_step.h"
+#include "engine/ant_step_forms.h"
 #include "engine/cleanser.h"
 #include "engine/rule_set.h"
 
@@ -38,7 +38,7 @@ void advance(PlannedField& f, const PlainRule& rule, Form form, long steps) {
             break;
         case Form::step: stepPasses(*f.plan, f.screen, steps, false, hit); break;
         case Form::branching: antstep::singleAntBranching(*f.plan, steps, false, hit); break;
-        case Form::lookedUp: antstep::singleAntLookedUp(*f.plan, steps, false, hit); break;
+        case Form::lookedUp: { const BorderGuard marked(*f.plan); antstep::singleAntPointer(*f.plan, steps, false, hit); } break;
     }
     benchmark::DoNotOptimize(hit);
 }

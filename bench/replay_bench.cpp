@@ -9,7 +9,7 @@
 
 #include "bench/bench_field.h"
 #include "bench/plain_loop.h"
-#include "engine/ant_step.h"
+#include "engine/ant_step_forms.h"
 #include "engine/rule_set.h"
 #include "formats/history_file.h"
 #include "formats/replay.h"

@@ -5,7 +5,7 @@
 // Sections: the colour shift, the tables and the careful path; the passes of many ants; the loops
 // of a single ant; the choice between a branching and a branch-free form, timed as the run goes;
 // the plan and the entry points.
-#include "engine/ant_step.h"
+#include "engine/ant_step_forms.h"
 
 #include <algorithm>
 #include <chrono>
@@ -225,40 +225,6 @@ long singleAntBranching(const StepPlan& plan, long passes, bool stopAtWall, int&
     return done;
 }
 
-// The same with the move looked up by heading and colour: the chain from one cell to the next is
-// two loads and an add, with no branch but the rare wrap.
-long singleAntLookedUp(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit) {
-    const Arena a = plan.arena;
-    Ant& ant = plan.ants[1];
-    std::uint8_t* const pixels = plan.pixels;
-    const std::ptrdiff_t width = plan.width;
-    const unsigned innerWidth = unsigned(a.right - a.left - 1), innerHeight = unsigned(a.bottom - a.top - 1);
-    int x = ant.x, y = ant.y, hit = 0;
-    unsigned h = unsigned(ant.heading) & 3;
-    std::ptrdiff_t at = y * width + x;
-    long done = 0;
-    while (done < passes) {
-        const HeadedMove move = plan.single[h][pixels[at]];
-        pixels[at] = move.colour;
-        h = move.heading;
-        x += move.dx;
-        y += move.dy;
-        at += move.offset;
-        ++done;
-        hit = 0;
-        if (unsigned(x - a.left - 1) >= innerWidth || unsigned(y - a.top - 1) >= innerHeight) [[unlikely]] {
-            x = x <= a.left ? a.right - 1 : x >= a.right ? a.left + 1 : x;
-            y = y <= a.top ? a.bottom - 1 : y >= a.bottom ? a.top + 1 : y;
-            at = y * width + x;
-            hit = 1;
-            if (stopAtWall) break;
-        }
-    }
-    ant = Ant{x, y, int(h)};
-    wallHit = hit;
-    return done;
-}
-
 namespace {
 
 template <bool branching>
@@ -334,9 +300,20 @@ long manyAnts(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall
         });
 }
 
+// Marking the border costs a read and two writes of each of its cells (about 2,700 at 800 x 600)
+// per call: worth it once the call makes at least as many ant-steps.
+bool worthMarking(const StepPlan& plan, long passes) {
+    const Arena& a = plan.arena;
+    const long borderCells = 2L * (a.right - a.left - 1) + 2L * (a.bottom - a.top - 1);
+    return plan.border->fit && passes >= borderCells / plan.antCount + 1;
+}
+
 }  // namespace
 
 }  // namespace antstep
+
+StepPlan::StepPlan() = default;
+StepPlan::~StepPlan() = default;
 
 int stateColour(int state, int colourShift) { return antstep::shiftedColour(state, colourShift); }
 int colourState(int colour, int colourShift) { return antstep::unshiftedState(colour, colourShift); }
@@ -353,6 +330,8 @@ void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen) {
     plan.arena = state.arena;
     plan.width = screen.width();
     plan.pixels = screen.pixels();
+    if (!plan.border) plan.border = std::make_unique<BorderTables>();
+    plan.border->fit = false;
     const Arena& a = plan.arena;
     // The tables need the whole arena on the screen, an interior, and a shift that keeps every
     // colour within 0..15.
@@ -366,15 +345,7 @@ void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen) {
         for (int colour = 0; colour < 256; ++colour)
             plan.moves[r][colour] = tableMove(colour, plan.rules[r], statesOf(plan, r), plan.shift);
     for (int i = 1; i <= plan.antCount; ++i) plan.antMoves[i] = plan.moves[(i - 1) % plan.ruleCount + 1];
-    if (plan.antCount != 1) return;
-    for (int h = 0; h < 4; ++h)
-        for (int colour = 0; colour < 256; ++colour) {
-            const unsigned move = plan.moves[1][colour];
-            const int next = (h + int(move >> 4)) & 3;
-            plan.single[h][colour] = HeadedMove{std::int32_t(stepY[next] * plan.width + stepX[next]),
-                                                std::int8_t(stepX[next]), std::int8_t(stepY[next]),
-                                                std::uint8_t(next), std::uint8_t(move & 15)};
-        }
+    makeBorderTables(plan, screen.height());
 }
 
 int stepAnts(const StepPlan& plan, Screen& screen, Platform& platform, std::int32_t delay) {
@@ -400,11 +371,15 @@ long stepPasses(const StepPlan& plan, Screen& screen, long passes, bool stopAtWa
     if (plan.ruleCount < 1 || passes <= 0) return 0;
     if (!plan.tablesFit) return passesOf<carefulPass>(plan, screen, passes, stopAtWall, wallHit);
     const bool inArena = antsInArena(plan);
-    if (plan.antCount == 1 && inArena)
+    if (inArena && worthMarking(plan, passes)) {
+        const BorderGuard marked(plan);
+        if (plan.antCount > 1) return manyAntsMarked(plan, passes, stopAtWall, wallHit);
         return chosenForm(
             plan, passes, stopAtWall, wallHit,
             [&](long n, int& hit) { return singleAntBranching(plan, n, stopAtWall, hit); },
-            [&](long n, int& hit) { return singleAntLookedUp(plan, n, stopAtWall, hit); });
+            [&](long n, int& hit) { return singleAntPointer(plan, n, stopAtWall, hit); });
+    }
+    if (plan.antCount == 1 && inArena) return singleAntBranching(plan, passes, stopAtWall, wallHit);
     // Ants inside the arena stay inside, so only a plan with strays checks each ant.
     if (!inArena) return manyAnts<true, false>(plan, screen, passes, stopAtWall, wallHit);
     if (plan.ruleCount == 1) return manyAnts<false, true>(plan, screen, passes, stopAtWall, wallHit);
@@ -416,17 +391,6 @@ bool antsInArena(const StepPlan& plan) {
     for (int i = 1; i <= plan.antCount; ++i)
         if (!antstep::insideInterior(plan.arena, plan.ants[i].x, plan.ants[i].y)) return false;
     return true;
-}
-
-void antStep(ProgramState& state, Screen& screen, Platform& platform) {
-    state.wallHit = 0;
-    if (state.ruleTable.ruleCount < 1) return;
-    // Made per call: a loop of many iterations makes its plan once instead.
-    StepPlan plan;
-    makeStepPlan(plan, state, screen);
-    if (plan.ruleCount < 1) return;
-    state.wallHit = stepAnts(plan, screen, platform, state.stepDelay);
-    screen.touch();
 }
 
 }  // namespace virn

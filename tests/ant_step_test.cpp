@@ -1,5 +1,5 @@
 // The ant step on the 800 x 600 field: moves, colour shifts, rule dealing, walls and stray ants.
-#include "engine/ant_step.h"
+#include "engine/ant_step_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/rule_set.h"
+#include "tests/support/one_iteration.h"
 #include "tests/support/session.h"
 
 namespace virn {
@@ -250,8 +251,10 @@ struct ReferenceStep {
     }
 };
 
-// How the engine steps: as stepPasses chooses, or always by one of the two forms of the loop.
-enum class Form { chosen, branching, branchFree };
+// How the engine steps: as stepPasses chooses, or always by one of the forms of the loop: the
+// branching one, the branch-free one (selects for many ants, the pointer for one) or the one on a
+// marked border (words for many ants, the pointer for one; plans with strays as chosen).
+enum class Form { chosen, branching, branchFree, marked };
 
 long advance(const StepPlan& plan, Screen& screen, long n, bool stopAtWall, int& wallHit, Form form) {
     const bool single = plan.antCount == 1 && antsInArena(plan);
@@ -260,9 +263,17 @@ long advance(const StepPlan& plan, Screen& screen, long n, bool stopAtWall, int&
         case Form::branching:
             return single ? antstep::singleAntBranching(plan, n, stopAtWall, wallHit)
                           : antstep::manyAntsBranching(plan, screen, n, stopAtWall, wallHit);
-        case Form::branchFree:
-            return single ? antstep::singleAntLookedUp(plan, n, stopAtWall, wallHit)
-                          : antstep::manyAntsSelecting(plan, screen, n, stopAtWall, wallHit);
+        case Form::branchFree: {
+            if (!single) return antstep::manyAntsSelecting(plan, screen, n, stopAtWall, wallHit);
+            const BorderGuard marked(plan);
+            return antstep::singleAntPointer(plan, n, stopAtWall, wallHit);
+        }
+        case Form::marked: {
+            if (!antsInArena(plan)) return stepPasses(plan, screen, n, stopAtWall, wallHit);
+            const BorderGuard marked(plan);
+            return single ? antstep::singleAntPointer(plan, n, stopAtWall, wallHit)
+                          : antstep::manyAntsMarked(plan, n, stopAtWall, wallHit);
+        }
     }
     return 0;
 }
@@ -286,7 +297,7 @@ TEST_F(AntStepFixture, TablesAndLoopsStepAsTheRulesSay) {
         {"RL", 0, 200, 0, 2000},
         {"LRRRRRLLRRRLRLLR:RRL:LLRR", 2, 200, 3, 1000},
     };
-    for (Form form : {Form::chosen, Form::branching, Form::branchFree})
+    for (Form form : {Form::chosen, Form::branching, Form::branchFree, Form::marked})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.rules) + " form " + std::to_string(int(form)));
             s.screen.clear();
