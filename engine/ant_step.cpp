@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace virn {
 
@@ -64,15 +65,20 @@ int carefulAnt(const StepPlan& plan, int i, Screen& screen) {
 }
 
 // An ant in the arena, by its rule's table: a lookup, a store, and the step in one of two forms.
-// Selecting: the step and the wrap are plain selects, with no branch to mispredict. Branching: a
-// branch on the heading, the faster when the ants' turns follow a pattern the processor learns.
-// Only the axis moved along can leave the interior.
+// Branch-free: the step from two small tables, and the wrap a branch that is almost never taken
+// (as selects, the wrap and its flag took about 15 instructions an ant-step and pushed 7 values
+// out of the registers: 1.85 of the plain loop's time against 1.02 so). Branching: a branch on the
+// heading, the faster when the ants' turns follow a pattern the processor learns. Only the axis
+// moved along can leave the interior.
 // The field as locals: the cell writes cannot then make the compiler read the plan again.
 struct Field {
     std::uint8_t* pixels;
     std::ptrdiff_t width;
     Arena a;
-    explicit Field(const StepPlan& plan) : pixels(plan.pixels), width(plan.width), a(plan.arena) {}
+    unsigned innerWidth, innerHeight;
+    explicit Field(const StepPlan& plan)
+        : pixels(plan.pixels), width(plan.width), a(plan.arena), innerWidth(unsigned(a.right - a.left - 1)),
+          innerHeight(unsigned(a.bottom - a.top - 1)) {}
 };
 
 template <bool branching>
@@ -81,8 +87,9 @@ template <bool branching>
     int x = self.x, y = self.y;
     std::uint8_t* cell = field.pixels + y * field.width + x;
     const unsigned move = moves[*cell];
-    *cell = std::uint8_t(move & 15);
+    // The heading before the store, which may alias anything the compiler would read after it.
     const int h = (self.heading + int(move >> 4)) & 3;
+    *cell = std::uint8_t(move & 15);
     int wallHit = 0;
     if constexpr (branching) {
         switch (h) {
@@ -92,16 +99,13 @@ template <bool branching>
             default: if (--x <= a.left) [[unlikely]] x = a.right - 1, wallHit = 1; break;
         }
     } else {
-        // x moves for odd headings (1 right, 3 left), y for even ones.
-        x += (h & 1) * (2 - h);
-        y += (1 - (h & 1)) * (h - 1);
-        const bool wrapLeft = x <= a.left, wrapRight = x >= a.right;
-        const bool wrapTop = y <= a.top, wrapBottom = y >= a.bottom;
-        x = wrapLeft ? a.right - 1 : x;
-        x = wrapRight ? a.left + 1 : x;
-        y = wrapTop ? a.bottom - 1 : y;
-        y = wrapBottom ? a.top + 1 : y;
-        wallHit = int(wrapLeft | wrapRight | wrapTop | wrapBottom);
+        x += stepX[h];
+        y += stepY[h];
+        if ((unsigned(x - a.left - 1) >= field.innerWidth) | (unsigned(y - a.top - 1) >= field.innerHeight)) [[unlikely]] {
+            x = x <= a.left ? a.right - 1 : x >= a.right ? a.left + 1 : x;
+            y = y <= a.top ? a.bottom - 1 : y >= a.bottom ? a.top + 1 : y;
+            wallHit = 1;
+        }
     }
     self = Ant{x, y, h};
     return wallHit;
@@ -372,12 +376,20 @@ long stepPasses(const StepPlan& plan, Screen& screen, long passes, bool stopAtWa
     if (!plan.tablesFit) return passesOf<carefulPass>(plan, screen, passes, stopAtWall, wallHit);
     const bool inArena = antsInArena(plan);
     if (inArena && worthMarking(plan, passes)) {
-        const BorderGuard marked(plan);
-        if (plan.antCount > 1) return manyAntsMarked(plan, passes, stopAtWall, wallHit);
+        if (plan.antCount > 1) {
+            const BorderGuard marked(plan);
+            return manyAntsMarked(plan, passes, stopAtWall, wallHit);
+        }
+        // Marked only once the pointer form is wanted: in a highway the branching form runs on
+        // with the border as it is.
+        std::optional<BorderGuard> marked;
         return chosenForm(
             plan, passes, stopAtWall, wallHit,
             [&](long n, int& hit) { return singleAntBranching(plan, n, stopAtWall, hit); },
-            [&](long n, int& hit) { return singleAntPointer(plan, n, stopAtWall, hit); });
+            [&](long n, int& hit) {
+                if (!marked) marked.emplace(plan);
+                return singleAntPointer(plan, n, stopAtWall, hit);
+            });
     }
     if (plan.antCount == 1 && inArena) return singleAntBranching(plan, passes, stopAtWall, wallHit);
     // Ants inside the arena stay inside, so only a plan with strays checks each ant.
