@@ -28,8 +28,8 @@ struct SameRun {
         formSeconds += seconds;
         bench.SetIterationTime(seconds);
     }
-    void report(benchmark::State& bench, double antStepsPerRound) const {
-        bench.counters["vs_plain"] = plainSeconds > 0 ? formSeconds / plainSeconds : 0;
+    void report(benchmark::State& bench, double antStepsPerRound, const char* counter = "vs_plain") const {
+        bench.counters[counter] = plainSeconds > 0 ? formSeconds / plainSeconds : 0;
         bench.SetItemsProcessed(std::int64_t(double(bench.iterations()) * antStepsPerRound));
     }
 };
