@@ -1,10 +1,41 @@
 // The ant step: one iteration moves every ant of the run once, reading and writing the pixel
-// field in place. The plan turns the rules into tables once; the loops here read only those, and
-// the careful path for stray ants follows the algorithm letter by letter.
+// field in place. The plan turns the rules into tables once; the loops read only those, and the
+// careful path for stray ants follows the algorithm letter by letter.
 //
-// Sections: the colour shift, the tables and the careful path; the passes of many ants; the loops
-// of a single ant; the choice between a branching and a branch-free form, timed as the run goes;
-// the plan and the entry points.
+// Why each form of the loop exists (figures are time over the fastest plain loop of the case in
+// the same run, bench/; whole-process figures are virn-render against the plain C loop):
+// - The careful path (strayStep): an edited file may put an ant anywhere, even outside the screen,
+//   or give a shift beyond the tables; such an ant is stepped by the letter, coordinates in 64
+//   bits. Every plan with a stray steps each ant with a check of its position first.
+// - Branching (a switch on the heading, the wrap a compare in each case): one ant in a highway
+//   repeats its turns, the processor predicts them and runs ahead of the chain of dependent loads
+//   (8-10 cycles a step, 1.0 of the plain loop, which is this same form). For many ants the
+//   headings do not repeat and it mispredicts: 3-4 times the plain loop.
+// - Branch-free (the step from small tables, the wrap a rare branch): many ants in short calls,
+//   below the size at which marking the border pays (about 1.2; as selects, with a wall flag of
+//   4 compares, 4 selects and 4 ors, it was 1.85 and pushed 7 values out of the registers).
+// - Marked border, many ants (ant_step_marked.cpp): each ant one word, its cell's offset and its
+//   heading, moved by one add of a table entry by heading and colour; no x, no y, no compare.
+//   For the length of one call the border cells hold marks of 0x80 and above, so an ant that
+//   stepped onto the border reads a mark at its next step and wraps on a branch that is almost
+//   never taken; the guard puts the border back however the call ends. About 4 cycles an
+//   ant-step: 0.40-0.48 of the plain loop for 200 ants (one rule, three rules, 16 letters with a
+//   shift), 0.46 for 10. Marking costs about 3 microseconds (the columns touch a cache line a
+//   cell), so only calls of at least as many ant-steps as border cells mark it.
+// - Marked border, one ant: a pointer into the field and a table row by heading; the chain from
+//   cell to cell is the cell's load, the entry's load and an add (about 11 cycles in chaos):
+//   0.73-0.76 of the plain loop in chaos, 0.54 for a 12-letter rule, but 2.8 in a highway, where
+//   only the branching form gets under the chain.
+// - The timed choice (chosenForm): one ant's phases change as the run goes, so the two forms are
+//   timed on a chunk each now and then and the faster one runs; the trials are spaced out while
+//   they confirm the choice. In a highway the choice keeps the branching form (1.1, as branching
+//   alone) and the border is then not even marked.
+// Measured and of no effect (0-4 %): -march=native, target_clones, prefetching, two ants
+// interleaved by hand, huge pages, separate arrays for x, y and heading, two tables instead of
+// the packed move byte, the per-pass call.
+//
+// Sections: the colour shift, the tables and the careful path; the passes of many ants; the
+// branching loop of a single ant; the timed choice; the plan and the entry points.
 #include "engine/ant_step_forms.h"
 
 #include <algorithm>
@@ -250,12 +281,12 @@ long manyAntsSelecting(const StepPlan& plan, Screen& screen, long passes, bool s
 
 namespace {
 
-// Iterations in chunks of about 4096 ant-steps, each in the form chosen at the last trial; a trial
-// times one chunk in each form, every 16 to 512 chunks. Both forms make the same moves, so the choice changes only the
-// speed.
-template <class Branching, class LookedUp>
-long chosenForm(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit, Branching branching,
-                LookedUp lookedUp) {
+// Iterations in chunks of about 4096 ant-steps, each in the form chosen at the last trial: the
+// branching one or the other (the pointer for one ant, the branch-free one for many in short
+// calls); a trial times one chunk in each form, every 16 to 512 chunks. Both forms make the same
+// moves, so the choice changes only the speed.
+template <class Branching, class Other>
+long chosenForm(const StepPlan& plan, long passes, int& wallHit, Branching branching, Other other) {
     using Clock = std::chrono::steady_clock;
     constexpr int maxSpacing = 512;
     const long chunk = std::max(1L, 4096L / std::max(plan.antCount, 1));
@@ -267,7 +298,7 @@ long chosenForm(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit
         if (n == chunk && choice.chunksToTrial <= 0) {
             const bool timingBranching = choice.chunksToTrial == 0;
             const Clock::time_point start = Clock::now();
-            made = timingBranching ? branching(n, wallHit) : lookedUp(n, wallHit);
+            made = timingBranching ? branching(n, wallHit) : other(n, wallHit);
             const double nanos =
                 double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) /
                 double(std::max(made, 1L));
@@ -284,7 +315,7 @@ long chosenForm(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit
             }
         } else {
             if (n == chunk) --choice.chunksToTrial;
-            made = choice.branching ? branching(n, wallHit) : lookedUp(n, wallHit);
+            made = choice.branching ? branching(n, wallHit) : other(n, wallHit);
         }
         done += made;
         if (made < n) break;  // stopped after a wall hit
@@ -295,7 +326,7 @@ long chosenForm(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit
 template <bool checked, bool oneRule>
 long manyAnts(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
     return chosenForm(
-        plan, passes, stopAtWall, wallHit,
+        plan, passes, wallHit,
         [&](long n, int& hit) {
             return passesOf<passInArena<true, checked, oneRule>>(plan, screen, n, stopAtWall, hit);
         },
@@ -384,7 +415,7 @@ long stepPasses(const StepPlan& plan, Screen& screen, long passes, bool stopAtWa
         // with the border as it is.
         std::optional<BorderGuard> marked;
         return chosenForm(
-            plan, passes, stopAtWall, wallHit,
+            plan, passes, wallHit,
             [&](long n, int& hit) { return singleAntBranching(plan, n, stopAtWall, hit); },
             [&](long n, int& hit) {
                 if (!marked) marked.emplace(plan);
