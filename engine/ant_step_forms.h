@@ -3,6 +3,7 @@
 // Also the tables and the border guard that the step's two files share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,15 +17,15 @@ namespace virn {
 // almost never taken, which wraps it. The step itself then needs no coordinates and no compare.
 inline constexpr std::uint8_t borderMark = 0x80;  // + 0 top, 1 right, 2 bottom, 3 left
 
-// Many ants: each ant is one word, its cell's offset in the field in bits 0-31 and its heading in
-// bits 39-40, so that bits 32 and above read as heading x 128. One rule's table gives, by that
-// and a colour below 0x80, the add that moves the word to the next cell and heading, and the
-// colour the cell becomes.
-struct MarkedRule {
-    std::uint64_t add[4 * 128];
-    std::uint8_t next[128];
-};
+// Many ants: each ant is one word, its cell's offset in the field in bits 0-31, its heading in
+// bits 39-40 and its rule in bits 41-47, so that bits 32 and above read as an index of the rules'
+// tables by rule, heading and colour (rule x 512 + heading x 128, and the colour below 0x80
+// added). The entry there is the add that moves the word to the next cell and heading, leaving
+// the rule as it is, and the colour the cell becomes.
 inline constexpr int wordHeadingShift = 39;
+inline constexpr int wordRuleShift = 41;
+inline constexpr std::size_t markedRuleEntries = 512;
+static_assert(maxRules < 128, "a rule number must fit the word's seven bits");
 
 // One ant: a pointer into the field and a row of this table, one row per heading.
 struct PointerMove {
@@ -35,8 +36,8 @@ struct PointerMove {
 };
 
 struct BorderTables {
-    MarkedRule rules[maxRules + 1];
-    const MarkedRule* antRules[maxAnts + 1];
+    std::uint64_t adds[(maxRules + 1) * markedRuleEntries];
+    std::uint8_t nexts[(maxRules + 1) * markedRuleEntries];
     PointerMove single[4 * 128];  // filled for a run of one ant only
     std::int64_t wrap[4] = {};  // by side: the offset from a border cell to the one it wraps to
     bool fit = false;  // false: the field is too large for the words, or the tables do not fit

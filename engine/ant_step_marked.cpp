@@ -86,10 +86,10 @@ void makeBorderTables(StepPlan& plan, int screenHeight) {
                 const unsigned move = plan.moves[r][c];
                 const int next = (h + int(move >> 4)) & 3;
                 const std::int64_t turn = (std::int64_t(next) - h) * (std::int64_t(1) << wordHeadingShift);
-                t.rules[r].add[h * 128 + c] = std::uint64_t(turn + stepOffset(next, width));
-                t.rules[r].next[c] = std::uint8_t(move & 15);
+                const std::size_t k = std::size_t(r) * markedRuleEntries + std::size_t(h) * 128 + std::size_t(c);
+                t.adds[k] = std::uint64_t(turn + stepOffset(next, width));
+                t.nexts[k] = std::uint8_t(move & 15);
             }
-    for (int i = 1; i <= plan.antCount; ++i) t.antRules[i] = &t.rules[(i - 1) % plan.ruleCount + 1];
     if (plan.antCount != 1) return;
     for (int h = 0; h < 4; ++h)
         for (int c = 0; c < 128; ++c) {
@@ -106,10 +106,14 @@ namespace {
 
 // ---- Many ants as words -------------------------------------------------------------------------
 
-std::uint64_t wordOf(const StepPlan& plan, const Ant& ant) {
-    return std::uint64_t(ant.heading & 3) << wordHeadingShift |
+std::uint64_t wordOf(const StepPlan& plan, int i) {
+    const Ant& ant = plan.ants[i];
+    const int rule = (i - 1) % plan.ruleCount + 1;
+    return std::uint64_t(rule) << wordRuleShift | std::uint64_t(ant.heading & 3) << wordHeadingShift |
            std::uint64_t(std::int64_t(ant.y) * plan.width + ant.x);
 }
+
+int headingOf(std::uint64_t word) { return int(word >> wordHeadingShift) & 3; }
 
 // The move by the full table, for a colour of 0x80 and above that an edited picture put inside
 // the arena.
@@ -117,8 +121,9 @@ std::uint64_t movedByFullTable(const StepPlan& plan, std::uint64_t word, const s
     const std::uint32_t at = std::uint32_t(word);
     const unsigned move = moves[plan.pixels[at]];
     plan.pixels[at] = std::uint8_t(move & 15);
-    const int next = (int(word >> wordHeadingShift) + int(move >> 4)) & 3;
-    return std::uint64_t(next) << wordHeadingShift | std::uint64_t(at + stepOffset(next, plan.width));
+    const int next = (headingOf(word) + int(move >> 4)) & 3;
+    return word >> wordRuleShift << wordRuleShift | std::uint64_t(next) << wordHeadingShift |
+           std::uint64_t(at + stepOffset(next, plan.width));
 }
 
 // Ant i's move when its cell reads 0x80 or above: on the border it wraps and reads again.
@@ -127,9 +132,9 @@ std::uint64_t movedByFullTable(const StepPlan& plan, std::uint64_t word, const s
         const std::uint32_t at = std::uint32_t(word);
         const unsigned c = plan.pixels[at];
         if (c < borderMark) {
-            const MarkedRule& rule = *plan.border->antRules[i];
-            plan.pixels[at] = rule.next[c];
-            return word + rule.add[(word >> 32) | c];
+            const std::size_t k = std::size_t(word >> 32) | c;
+            plan.pixels[at] = plan.border->nexts[k];
+            return word + plan.border->adds[k];
         }
         const int side = borderSide(plan, at);
         if (side < 0) return movedByFullTable(plan, word, plan.antMoves[i]);
@@ -138,12 +143,12 @@ std::uint64_t movedByFullTable(const StepPlan& plan, std::uint64_t word, const s
 }
 
 // Every ant `passes` times, or, `watch`ing the walls, until the first pass after which an ant
-// stands on the border. `oneRule`: every ant has rule 1.
-template <bool watch, bool oneRule>
+// stands on the border. One rule or many, the loop is the same: the rule is in the word.
+template <bool watch>
 long markedPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
     std::uint8_t* const pixels = plan.pixels;
-    const BorderTables& t = *plan.border;
-    const MarkedRule* const rule1 = t.antRules[1];
+    const std::uint64_t* const adds = plan.border->adds;
+    const std::uint8_t* const nexts = plan.border->nexts;
     const int count = plan.antCount;
     long done = 0;
     while (done < passes) {
@@ -155,10 +160,10 @@ long markedPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
             if (c >= borderMark) [[unlikely]] {
                 word = unusualMove(plan, word, i);
             } else {
-                const MarkedRule& rule = oneRule ? *rule1 : *t.antRules[i];
                 // Both loads before the store, which may alias anything.
-                const std::uint64_t add = rule.add[(word >> 32) | c];
-                const std::uint8_t next = rule.next[c];
+                const std::size_t k = std::size_t(word >> 32) | c;
+                const std::uint64_t add = adds[k];
+                const std::uint8_t next = nexts[k];
                 pixels[at] = next;
                 word += add;
             }
@@ -189,7 +194,7 @@ int antsFromWords(const StepPlan& plan, const std::uint64_t* words) {
                 wallHit = 1;
             }
         plan.ants[i] = Ant{int(at % std::uint64_t(plan.width)), int(at / std::uint64_t(plan.width)),
-                           int(words[i] >> wordHeadingShift)};
+                           headingOf(words[i])};
     }
     return wallHit;
 }
@@ -198,12 +203,8 @@ int antsFromWords(const StepPlan& plan, const std::uint64_t* words) {
 
 long manyAntsMarked(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit) {
     std::uint64_t words[maxAnts + 1];
-    for (int i = 1; i <= plan.antCount; ++i) words[i] = wordOf(plan, plan.ants[i]);
-    const bool oneRule = plan.ruleCount == 1;
-    const long done = stopAtWall ? (oneRule ? markedPasses<true, true>(plan, words, passes)
-                                            : markedPasses<true, false>(plan, words, passes))
-                                 : (oneRule ? markedPasses<false, true>(plan, words, passes)
-                                            : markedPasses<false, false>(plan, words, passes));
+    for (int i = 1; i <= plan.antCount; ++i) words[i] = wordOf(plan, i);
+    const long done = stopAtWall ? markedPasses<true>(plan, words, passes) : markedPasses<false>(plan, words, passes);
     wallHit = antsFromWords(plan, words);
     return done;
 }
