@@ -51,12 +51,16 @@ bool runPng(bool reading, PngWork work, void* context, PngErrorState& errors) {
 // ---- writing --------------------------------------------------------------------------------
 
 struct WriteJob {
-    const std::uint8_t* pixels;
+    const std::uint8_t* pixels;  // the whole picture, or null when the rows come from `source`
     int width, height;
     std::uint8_t* packed;  // one packed row, owned by the caller
     SaveFile* file;
     png_text* texts;  // owned by the caller too
     int textCount;
+    PngRowSource source = nullptr;
+    void* sourceContext = nullptr;
+    std::uint8_t* row = nullptr;  // one row of indices for the source to fill, owned by the caller
+    bool stopped = false;         // the source refused a row
 };
 
 void writeToSaveFile(png_structp png, png_bytep data, png_size_t length) {
@@ -76,7 +80,7 @@ void packRow(const std::uint8_t* source, int width, std::uint8_t* packed) {
 }
 
 bool writeRows(png_structp png, png_infop info, void* context, PngErrorState&) {
-    const auto& job = *static_cast<const WriteJob*>(context);
+    auto& job = *static_cast<WriteJob*>(context);
     png_set_write_fn(png, job.file, writeToSaveFile, flushNothing);
     png_set_IHDR(png, info, png_uint_32(job.width), png_uint_32(job.height), 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -90,7 +94,12 @@ bool writeRows(png_structp png, png_infop info, void* context, PngErrorState&) {
     if (job.textCount > 0) png_set_text(png, info, job.texts, job.textCount);
     png_write_info(png, info);
     for (int y = 0; y < job.height; ++y) {
-        packRow(job.pixels + std::size_t(y) * std::size_t(job.width), job.width, job.packed);
+        const std::uint8_t* row = job.source ? nullptr : job.pixels + std::size_t(y) * std::size_t(job.width);
+        if (job.source) {
+            if (!job.source(job.sourceContext, y, job.row)) return !(job.stopped = true);
+            row = job.row;
+        }
+        packRow(row, job.width, job.packed);
         png_write_row(png, job.packed);
     }
     png_write_end(png, info);
@@ -240,10 +249,8 @@ bool headerSize(std::string_view bytes, int& width, int& height) {
 
 namespace {
 
-// The picture into an opened file; false with `error` set when libpng fails.
-bool encodeInto(SaveFile& file, const std::uint8_t* pixels, int width, int height,
-                const std::vector<PngText>& texts, const std::string& name, std::string& error) {
-    std::vector<std::uint8_t> packed(std::size_t(width + 1) / 2);
+// The texts as libpng takes them; the strings stay the caller's.
+std::vector<png_text> textChunks(const std::vector<PngText>& texts) {
     std::vector<png_text> chunks(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
         chunks[i].compression = texts[i].compressed ? PNG_TEXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_NONE;
@@ -251,6 +258,14 @@ bool encodeInto(SaveFile& file, const std::uint8_t* pixels, int width, int heigh
         chunks[i].text = const_cast<char*>(texts[i].text.c_str());
         chunks[i].text_length = texts[i].text.size();
     }
+    return chunks;
+}
+
+// The picture into an opened file; false with `error` set when libpng fails.
+bool encodeInto(SaveFile& file, const std::uint8_t* pixels, int width, int height,
+                const std::vector<PngText>& texts, const std::string& name, std::string& error) {
+    std::vector<std::uint8_t> packed(std::size_t(width + 1) / 2);
+    std::vector<png_text> chunks = textChunks(texts);
     WriteJob job{pixels, width, height, packed.data(), &file, chunks.data(), int(chunks.size())};
     PngErrorState errors;
     if (!runPng(false, writeRows, &job, errors)) {
@@ -261,6 +276,39 @@ bool encodeInto(SaveFile& file, const std::uint8_t* pixels, int width, int heigh
 }
 
 }  // namespace
+
+bool IndexedPngRows::open(const std::string& path, int width, int height, std::string& error) {
+    if (width <= 0 || height <= 0 || width > maxPngSide || height > maxPngSide) {
+        error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels: each side must be 1 to " +
+                std::to_string(maxPngSide);
+        return false;
+    }
+    if (!file_.open(path)) {
+        error = file_.error();
+        return false;
+    }
+    path_ = path;
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+bool IndexedPngRows::write(const std::vector<PngText>& texts, PngRowSource source, void* context, std::string& error) {
+    std::vector<std::uint8_t> packed(std::size_t(width_ + 1) / 2), row(static_cast<std::size_t>(width_));
+    std::vector<png_text> chunks = textChunks(texts);
+    WriteJob job{nullptr, width_, height_, packed.data(), &file_, chunks.data(), int(chunks.size())};
+    job.source = source;
+    job.sourceContext = context;
+    job.row = row.data();
+    PngErrorState errors;
+    const bool encoded = runPng(false, writeRows, &job, errors);
+    if (!encoded || !file_.commit()) {
+        error = job.stopped ? "" : encoded ? file_.error() : "cannot write " + path_ + ": " + errors.message;
+        file_.abandon();
+        return false;
+    }
+    return true;
+}
 
 bool isPng(std::string_view bytes) {
     return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
@@ -273,6 +321,8 @@ bool readPngText(std::string_view bytes, std::string_view keyword, std::string& 
     PngErrorState errors;
     return runPng(true, findText, &job, errors) && job.found;
 }
+
+bool readPngSize(std::string_view bytes, int& width, int& height) { return headerSize(bytes, width, height); }
 
 bool hasPngText(std::string_view bytes, std::string_view keyword) {
     std::string kept;
