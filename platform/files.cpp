@@ -190,7 +190,7 @@ void SaveFile::openInMemory() {
 // file; a replacement starts private and then takes the old file's permission bits and, where the
 // process may keep them, its owner and group.
 int SaveFile::openTemporary(const SaveTarget& target) {
-    removeStaleTemporaries(target.folder);
+    if (sweep_) removeStaleTemporaries(target.folder);
     const std::string folder = target.folder.empty() ? "." : target.folder;
     const mode_t createMode = target.exists ? 0600 : 0666;
     int fd = -1;
@@ -271,23 +271,32 @@ bool SaveFile::nameNewFile() {
     return true;
 }
 
+bool syncFolderFileSystem(const std::string& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 bool SaveFile::commit() {
     if (fd_ < 0) return false;
     bool ok = !failed_;
     if (ok && !(flushBuffer() && emptyInPlace())) noteError(name_), ok = false;
-    if (ok && way_ != SaveWay::stream && fileOps().fsync(fd_) != 0) noteError(name_), ok = false;
+    if (ok && way_ != SaveWay::stream && !deferSync_ && fileOps().fsync(fd_) != 0) noteError(name_), ok = false;
     if (ok && way_ == SaveWay::replace && !nameNewFile()) noteError(name_), ok = false;
     int fd = fd_;
     fd_ = -1;
     if (fileOps().close(fd) != 0 && ok) noteError(name_), ok = false;
     if (ok && way_ == SaveWay::replace) {
         if (fileOps().rename(temporary_.c_str(), target_.c_str()) != 0) noteError(name_), ok = false;
-        else syncFolder(folder_);
+        else if (!deferSync_) syncFolder(folder_);
     }
     if (!ok && !temporary_.empty()) fileOps().unlink(temporary_.c_str());
     temporary_.clear();
     target_.clear();
     buffer_.clear();
+    deferSync_ = false;
     return ok;
 }
 

@@ -20,6 +20,10 @@ inline constexpr std::size_t maxReadFileBytes = std::size_t(512) << 20;
 // folder, a device or pipe, anything the host refuses): a failed open for the dialogues.
 bool readWholeFile(const std::string& path, std::string& bytes);
 
+// Flushes to the device everything written on the file system that holds `folder` (the files
+// whose commits were deferred). False when it cannot.
+bool syncFolderFileSystem(const std::string& folder);
+
 // True when the file can be opened for reading (the overwrite question of the save dialogues).
 bool fileExists(const std::string& path);
 
@@ -57,6 +61,9 @@ public:
 
     // Makes ready to write the target; false when it may not or cannot be written (a failed open).
     bool open(const std::string& target);
+    // Makes this file's opens leave the temporaries of killed programs in the folder alone: for
+    // the many files saved into one folder after one open has swept it (an atlas's tiles).
+    void skipSweep() { sweep_ = false; }
     // Collects what is written in memory instead of a file (bytes() holds it), so that the same
     // writer fills a file or a chunk of a picture with the same bytes. Such a file is not committed.
     void openInMemory();
@@ -68,6 +75,10 @@ public:
     // Writes what is buffered, flushes it to the device and closes; a replaced file is renamed
     // over the target.
     bool commit();
+    // Makes the next commit leave the flush to the device to a later syncFolderFileSystem, for
+    // many small files (an atlas's tiles) whose completion one last file records: each commit is
+    // still whole or nothing for the program, only not yet durable.
+    void deferSync() { deferSync_ = true; }
     void abandon();
     // What went wrong in the last failed open or commit, in words ("" when nothing did).
     const std::string& error() const { return error_; }
@@ -101,6 +112,8 @@ private:
     bool failed_ = false;
     bool inMemory_ = false;
     bool emptied_ = false;
+    bool deferSync_ = false;
+    bool sweep_ = true;
     static inline std::atomic<unsigned> serial_{0};  // saves may run in several threads
 };
 

@@ -354,7 +354,15 @@ bool writeIndexedPng(const std::uint8_t* pixels, int width, int height, const st
         error = file.error();
         return false;
     }
-    if (!encodeInto(file, pixels, width, height, texts, path, error)) return false;  // the temporary copy goes
+    return writeIndexedPng(pixels, width, height, file, path, error, texts);
+}
+
+bool writeIndexedPng(const std::uint8_t* pixels, int width, int height, SaveFile& file, const std::string& name,
+                     std::string& error, const std::vector<PngText>& texts) {
+    if (!encodeInto(file, pixels, width, height, texts, name, error)) {
+        file.abandon();  // the temporary copy goes
+        return false;
+    }
     if (!file.commit()) {
         error = file.error();
         return false;

@@ -28,6 +28,9 @@ struct PngText {
 // previous file intact. The texts go before the picture data. False with `error` set on failure.
 bool writeIndexedPng(const std::uint8_t* pixels, int width, int height, const std::string& path,
                      std::string& error, const std::vector<PngText>& texts = {});
+// The same into a file already opened (and set up) by the caller, committed when whole.
+bool writeIndexedPng(const std::uint8_t* pixels, int width, int height, SaveFile& file, const std::string& name,
+                     std::string& error, const std::vector<PngText>& texts = {});
 // The whole screen, the same way.
 bool writeIndexedPng(const Screen& screen, const std::string& path, std::string& error,
                      const std::vector<PngText>& texts = {});
