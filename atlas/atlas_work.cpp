@@ -200,19 +200,13 @@ struct MosaicRows {
 
 // ---- reading manifests ----------------------------------------------------------------------
 
-struct Manifest {
-    std::string folder, settings, layoutText, runId;
-    Layout layout;
-    std::vector<int> positions;  // from 0, in the manifest's order
-};
-
-bool invalidManifest(const Manifest& m, std::string& error, const std::string& why) {
+bool invalidManifest(const ShardManifest& m, std::string& error, const std::string& why) {
     error = m.folder + "/" + manifestName + ": not a valid shard manifest (" + why + ")";
     return false;
 }
 
 // The tile lines: each "P tile-P.png" once, P a position of the layout.
-bool readTileLines(LineReader& reader, Manifest& m, std::string& error) {
+bool readTileLines(LineReader& reader, ShardManifest& m, std::string& error) {
     while (!reader.atEnd()) {
         const std::string line(reader.next());
         if (line.empty() && reader.atEnd()) break;
@@ -228,13 +222,20 @@ bool readTileLines(LineReader& reader, Manifest& m, std::string& error) {
     return true;
 }
 
-bool readManifest(const std::string& folder, Manifest& m, std::string& error) {
+bool readManifest(const std::string& folder, ShardManifest& m, std::string& error) {
     std::string bytes;
-    m.folder = folder;
     if (!readWholeFile(folder + "/" + manifestName, bytes)) {
         error = folder + ": no shard manifest (the shard did not finish)";
         return false;
     }
+    return parseShardManifest(bytes, folder, m, error);
+}
+
+}  // namespace
+
+bool parseShardManifest(std::string_view bytes, const std::string& folder, ShardManifest& m, std::string& error) {
+    m = ShardManifest{};
+    m.folder = folder;
     LineReader reader(bytes);
     if (reader.next() != manifestMagic) return invalidManifest(m, error, "not a shard of this version");
     m.settings = std::string(reader.next());
@@ -250,8 +251,6 @@ bool readManifest(const std::string& folder, Manifest& m, std::string& error) {
     m.runId = std::string(run.substr(4));
     return readTileLines(reader, m, error);
 }
-
-}  // namespace
 
 std::vector<int> shardPositions(int count, int k, int n) {
     std::vector<int> positions;
@@ -362,7 +361,7 @@ namespace {
 // The mosaic's rows for the picture writer, each row of tiles read from its shards as it comes.
 struct MergedRows {
     const Layout& layout;
-    const std::vector<Manifest>& shards;
+    const std::vector<ShardManifest>& shards;
     const std::vector<int>& owner;  // the shard of each position
     std::vector<std::vector<std::uint8_t>> cells;
     std::vector<const std::uint8_t*> pointers;
@@ -370,7 +369,7 @@ struct MergedRows {
     std::string error;
 
     bool readTile(int position, std::vector<std::uint8_t>& cell) {
-        const Manifest& shard = shards[std::size_t(owner[std::size_t(position)])];
+        const ShardManifest& shard = shards[std::size_t(owner[std::size_t(position)])];
         const std::string path = shard.folder + "/" + tileName(position);
         std::string bytes, run;
         int width = 0, height = 0;
@@ -405,8 +404,8 @@ struct MergedRows {
 };
 
 // Every shard of one atlas, each position in exactly one of them.
-bool planMerge(const std::vector<Manifest>& shards, std::vector<int>& owner, std::string& error) {
-    const Manifest& first = shards.front();
+bool planMerge(const std::vector<ShardManifest>& shards, std::vector<int>& owner, std::string& error) {
+    const ShardManifest& first = shards.front();
     owner.assign(std::size_t(first.layout.count), -1);
     for (std::size_t s = 0; s < shards.size(); ++s) {
         if (shards[s].settings != first.settings || shards[s].layoutText != first.layoutText) {
@@ -433,7 +432,7 @@ bool planMerge(const std::vector<Manifest>& shards, std::vector<int>& owner, std
 }  // namespace
 
 bool mergeShards(const std::vector<std::string>& folders, const std::string& out, std::string& error) {
-    std::vector<Manifest> shards(folders.size());
+    std::vector<ShardManifest> shards(folders.size());
     for (std::size_t i = 0; i < folders.size(); ++i)
         if (!readManifest(folders[i], shards[i], error)) return false;
     std::vector<int> owner;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "atlas/atlas_rules.h"
@@ -59,6 +60,19 @@ bool writeMosaic(const Job& job, const Layout& layout, const std::string& out, P
 // when stopped (the tiles written are counted in `progress`).
 bool writeShard(const std::string& folder, const Job& job, const Layout& layout, int k, int n, Progress& progress,
                 Tick tick, void* context, std::string& error);
+
+// What a shard's manifest says: the settings and layout of the whole atlas, the run that wrote
+// the tiles, and the positions whose tiles the folder holds.
+struct ShardManifest {
+    std::string folder, settings, layoutText, runId;
+    Layout layout;
+    std::vector<int> positions;  // from 0, in the manifest's order
+};
+
+// Reads a manifest of `folder` from its bytes: every figure of the layout checked by checkLayout,
+// each tile line naming the tile of its own position. False with `error` set otherwise.
+bool parseShardManifest(std::string_view bytes, const std::string& folder, ShardManifest& manifest,
+                        std::string& error);
 
 // Assembles shards made with the same settings and list into the mosaic one run would give, and
 // writes it as `out`, a row of tiles at a time. Every manifest figure is checked before any tile is
