@@ -86,6 +86,9 @@ private:
     void writeHistory(const TileRun& run) {
         const std::string path = job_.histories + "/" + historyName(run.state().ruleSetText);
         SaveFile file;
+        // One pass over the folder for the leftovers of killed programs is enough: a pass for
+        // each of many thousand histories would cost more than their runs.
+        if (swept_.exchange(true)) file.skipSweep();
         if (file.open(path)) {
             writeHistoryFile(run.state(), file);
             if (file.commit()) {
@@ -101,6 +104,7 @@ private:
     const Layout& layout_;
     Progress& progress_;
     std::vector<std::unique_ptr<TileRun>> runs_;  // a worker touches only its own slot
+    std::atomic<bool> swept_{false};
 };
 
 PoolRun poolFor(const Job& job, Tick tick, void* context) {

@@ -1,5 +1,9 @@
 // Indexed PNG pictures through libpng: 4-bit palette images with the 16 VGA colours, saved through
-// the one save routine of the file layer and read back from a file's bytes.
+// the one save routine of the file layer (whole, or a row at a time) and read back from a file's
+// bytes.
+//
+// Sections: the libpng set-up; writing; reading (the pixels, one text, the chunk checks that come
+// before libpng); the public functions.
 #include "platform/png_writer.h"
 
 #include <png.h>

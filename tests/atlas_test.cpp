@@ -1,5 +1,8 @@
 // virn-atlas: rule lists built as the rule prompt builds them, tiles that are the downscale of the
 // program's own picture of each run, and one mosaic whatever the workers or shards.
+//
+// Sections: the rule list; tiles; one mosaic however it is made (and the merge's refusals); the
+// command line (its checks, and what a stop says).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -384,7 +387,10 @@ TEST_F(AtlasTest, InterruptSaysWhatWasWritten) {
             _exit(127);
         }
         for (int wait = 0; wait < 1000 && !catchesInterrupt(child); ++wait) usleep(10000);
-        usleep(500000);
+        // Stopped once some files are written, however fast this machine or build runs.
+        const auto written = [&] { return std::filesystem::exists(path("h")) && !std::filesystem::is_empty(path("h")); };
+        for (int wait = 0; wait < 2000 && !written(); ++wait) usleep(10000);
+        usleep(100000);
         kill(child, SIGINT);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -223,8 +223,11 @@ TEST_F(PngFolder, TextsThatInflateToGigabytesAreNeverInflatedWhole) {
             virn::readPngText(*c.picture, "wanted", found, 1 << 20);
             virn::readIndexedPng(std::string_view(*c.picture), width, height, pixels, error);
         });
+        // The child starts with what this process holds (the bombs were made here): only what
+        // reading adds counts.
+        const long start = peakKilobytesOf([] {});
         EXPECT_GE(peak, 0);
-        EXPECT_LT(peak, 60 * 1024) << "kilobytes used by reading " << c.picture->size() << " bytes";
+        EXPECT_LT(peak - start, 60 * 1024) << "kilobytes used by reading " << c.picture->size() << " bytes";
     }
 }
 
