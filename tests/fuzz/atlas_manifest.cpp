@@ -1,6 +1,7 @@
 // Fuzz target: shard manifests of the atlas's merge, whose figures must be checked before any of
 // them sizes anything.
 #include "atlas/atlas_work.h"
+#include "platform/png_writer.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace virn;
