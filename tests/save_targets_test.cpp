@@ -133,7 +133,6 @@ protected:
     }
     void TearDown() override {
         ::umask(previousMask);
-        fileOps() = systemFileOps();
         fs::current_path(previous);
         fs::remove_all(dir);
     }
@@ -204,6 +203,7 @@ protected:
         return bytes;
     }
 
+    FileOpsGuard faultsGoWithTheTest;
     std::string dir;
     fs::path previous;
     mode_t previousMask = 022;
@@ -400,13 +400,15 @@ TEST_F(SaveTargetsTest, StandardOutputIsWrittenIntoWhateverItIs) {
 
 // A large save killed at random moments, with the new file unnamed until complete and with the
 // named temporary file of file systems without unnamed files: the target is always the old file
-// or the new one, whole, and whatever a killed save left is gone after the next save's open.
-int refuseUnnamed(const char* path, int flags, mode_t mode) {
+// or the new one, whole. A kill the process can act on (SIGTERM, SIGINT) leaves nothing behind;
+// SIGKILL may leave only a temporary file of the save's own, which no later save deletes (it
+// cannot tell it from the live file of a save in another process).
+int refuseUnnamed(int folder, const char* path, int flags, mode_t mode) {
     if ((flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    return systemFileOps().open(path, flags, mode);
+    return systemFileOps().openat(folder, path, flags, mode);
 }
 
 TEST_F(SaveTargetsTest, AKilledSaveLeavesTheOldFileOrTheNewOneAndNoTemporaryFile) {
@@ -421,12 +423,15 @@ TEST_F(SaveTargetsTest, AKilledSaveLeavesTheOldFileOrTheNewOneAndNoTemporaryFile
     struct Way {
         const char* name;
         bool unnamed;
-    } ways[] = {{"unnamed new file", true}, {"named temporary file", false}};
+        int signal;
+    } ways[] = {{"unnamed new file, SIGKILL", true, SIGKILL},   {"unnamed new file, SIGTERM", true, SIGTERM},
+                {"named temporary file, SIGKILL", false, SIGKILL}, {"named temporary file, SIGTERM", false, SIGTERM},
+                {"named temporary file, SIGINT", false, SIGINT}};
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         const std::string folder = freshFolder(false);
-        fileOps() = systemFileOps();
-        if (!way.unnamed) fileOps().open = refuseUnnamed;
+        restoreFileOps();
+        if (!way.unnamed) fileOps().openat = refuseUnnamed;
         // How long a whole save takes here, to spread the kills across it.
         writeFile("big.vrn", oldFile);
         auto started = std::chrono::steady_clock::now();
@@ -443,18 +448,159 @@ TEST_F(SaveTargetsTest, AKilledSaveLeavesTheOldFileOrTheNewOneAndNoTemporaryFile
             if (child == 0) saveInChild();
             std::uniform_int_distribution<long> at(0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
             std::this_thread::sleep_for(std::chrono::microseconds(at(random)));
-            ::kill(child, SIGKILL);
+            ::kill(child, way.signal);
             waitpid(child, &status, 0);
             const std::string now = readFile("big.vrn");
             EXPECT_TRUE(now == oldFile || now == newFile) << "kill " << kill << ": " << now.size() << " bytes";
-            leftBehind += listing(folder).size() > 1;
+            std::set<std::string> others = listing(folder);
+            others.erase("big.vrn");
+            for (const std::string& other : others) {
+                EXPECT_EQ(other.rfind(".virn-", 0), 0u) << "kill " << kill << " left " << other;
+                EXPECT_EQ(way.signal, SIGKILL) << "kill " << kill << " left " << other;
+            }
+            // The next save leaves what it did not make alone.
             SaveFile next;
             ASSERT_TRUE(next.open("big.vrn"));
             next.abandon();
-            EXPECT_EQ(listing(folder), std::set<std::string>{"big.vrn"}) << "kill " << kill;
+            others.insert("big.vrn");
+            EXPECT_EQ(listing(folder), others) << "kill " << kill;
+            leftBehind += others.size() > 1;
+            for (const std::string& other : others)
+                if (other != "big.vrn") ::unlink(other.c_str());
         }
-        if (!way.unnamed) std::cout << "killed saves that left a named temporary file: " << leftBehind << " of 30\n";
+        std::cout << way.name << ": killed saves that left a temporary file: " << leftBehind << " of 30\n";
     }
+}
+
+// Other programs' files beside the target, whatever they are called and whoever owns them, and a
+// file just like a save's own temporary one: a save leaves every one of them as it was.
+TEST_F(SaveTargetsTest, ASaveTouchesOnlyTheFilesItMakes) {
+    const char* strangers[] = {".notes.txt.99999.1.tmp", ".out.png.99999.1.tmp", ".virn-abcdefghij", "out.png~"};
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed new file" : "named temporary file");
+        freshFolder(false);
+        restoreFileOps();
+        if (!unnamed) fileOps().openat = refuseUnnamed;
+        for (const char* stranger : strangers) {
+            writeFile(stranger, stranger);
+            if (::geteuid() == 0) {
+                EXPECT_EQ(::chown(stranger, nobody, nobody), 0);
+            }
+        }
+        writeFile("out.png", oldBytes);
+        std::set<std::string> before = listing(".");
+        EXPECT_FALSE(save(Kind::picture, "out.png"));
+        EXPECT_EQ(listing("."), before);
+        for (const char* stranger : strangers) EXPECT_EQ(readFile(stranger), stranger);
+    }
+}
+
+// Names of up to 255 bytes, as long as the file system allows, are saved whether or not the new
+// file can be made unnamed; one byte more is refused with the system's reason.
+TEST_F(SaveTargetsTest, TheLongestNamesTheFolderAllowsAreSaved) {
+    for (bool unnamed : {true, false}) {
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named temporary") + (existing ? ", over a file" : ", new"));
+            freshFolder(false);
+            restoreFileOps();
+            if (!unnamed) fileOps().openat = refuseUnnamed;
+            const std::string name = std::string(251, 'n') + ".png";
+            if (existing) writeFile(name, oldBytes);
+            EXPECT_FALSE(save(Kind::picture, name));
+            EXPECT_EQ(listing("."), std::set<std::string>{name});
+            EXPECT_EQ(readFile(name).compare(1, 3, "PNG"), 0);
+            SaveFile tooLong;
+            EXPECT_FALSE(tooLong.open(name + "x"));
+            EXPECT_NE(tooLong.error().find("File name too long"), std::string::npos) << tooLong.error();
+        }
+    }
+}
+
+// Saves into one file with two names from several processes at once: each waits for the one
+// before, so the file always ends as one of the saves whole, and both names stay that file.
+TEST_F(SaveTargetsTest, SavesInPlaceAtTheSameTimeDoNotMix) {
+    freshFolder(false);
+    writeFile("shared.dat", oldBytes);
+    ASSERT_EQ(::link("shared.dat", "other.dat"), 0);
+    auto contentOf = [](int writer) { return std::string(std::size_t(300000 + 7919 * writer), char('a' + writer)); };
+    constexpr int writers = 10;
+    for (int round = 0; round < 6; ++round) {
+        pid_t children[writers];
+        for (int w = 0; w < writers; ++w) {
+            children[w] = fork();
+            if (children[w] != 0) continue;
+            SaveFile file;
+            if (!file.open("shared.dat")) _exit(2);
+            const std::string bytes = contentOf(w);
+            for (std::size_t at = 0; at < bytes.size(); at += 1000) file.write(std::string_view(bytes).substr(at, 1000));
+            _exit(file.commit() ? 0 : 3);
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        const std::string now = readFile("shared.dat");
+        bool whole = false;
+        for (int w = 0; w < writers; ++w) whole = whole || now == contentOf(w);
+        EXPECT_TRUE(whole) << "round " << round << ": " << now.size() << " bytes, mixed";
+        EXPECT_EQ(statOf("shared.dat").st_ino, statOf("other.dat").st_ino);
+    }
+}
+
+// A link planted in a sticky world-writable folder by another user, leading to a file only root
+// may read: with the kernel's link protection on, root's save is refused as the kernel refuses
+// root's own shell, and neither the link nor the file it leads to changes. Without the protection
+// the link is followed and the file it names is written, as any program would.
+TEST_F(SaveTargetsTest, APlantedLinkIsFollowedOnlyAsTheKernelAllows) {
+    if (::geteuid() != 0) {
+        if (requireEverything()) FAIL() << "needs root to plant a link as another user";
+        GTEST_SKIP() << "needs root to plant a link as another user";
+    }
+    // The machine's setting is put back however the test ends.
+    struct Protection {
+        const char* setting = "/proc/sys/fs/protected_symlinks";
+        std::string was = readFile(setting);
+        bool set(const std::string& value) const {
+            std::ofstream out(setting);
+            out << value;
+            out.close();
+            return bool(out);
+        }
+        ~Protection() {
+            if (!was.empty()) set(was);
+        }
+    } protection;
+    auto setProtection = [&protection](const char* value) { return protection.set(value); };
+    if (protection.was.empty() || !setProtection("1")) {
+        if (requireEverything()) FAIL() << "cannot turn the link protection on";
+        GTEST_SKIP() << "cannot turn the link protection on";
+    }
+    const std::string folder = freshFolder(false);
+    ::chmod(folder.c_str(), 01777);
+    writeFile("secret", oldBytes, 0600);
+    pid_t planter = fork();
+    if (planter == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) _exit(2);
+        _exit(::symlink("secret", "x.png") == 0 && ::symlink("missing", "y.png") == 0 ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(planter, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const char* link : {"x.png", "y.png"}) {
+        SCOPED_TRACE(link);
+        std::string error;
+        Session s;
+        EXPECT_FALSE(writeIndexedPng(s.screen, link, error));
+        EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    }
+    EXPECT_EQ(readFile("secret"), oldBytes);
+    EXPECT_EQ(statOf("secret").st_mode & 07777, mode_t(0600));
+    EXPECT_EQ(listing("."), (std::set<std::string>{"secret", "x.png", "y.png"}));
+    setProtection("0");
+    EXPECT_FALSE(save(Kind::picture, "x.png"));
+    EXPECT_EQ(readFile("secret").compare(1, 3, "PNG"), 0);
+    EXPECT_TRUE(S_ISLNK(statOf("x.png", false).st_mode));
 }
 
 }  // namespace
