@@ -45,8 +45,16 @@ bool pathOfOpened(int fd, const std::string& name, std::string& path) {
     return ::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A sticky folder (such as /tmp) lets only the owner of a file, or of the folder, replace it.
+bool replaceable(int folder, const struct stat& file) {
+    struct stat info {};
+    const uid_t self = ::geteuid();
+    if (::fstat(folder, &info) != 0 || !(info.st_mode & S_ISVTX) || self == 0) return true;
+    return file.st_uid == self || info.st_uid == self;
+}
+
 // The folder of the opened regular file and its name there, checked to hold that very file; a
-// file that cannot be found so is rewritten in place.
+// file that cannot be found so, or may not be replaced there, is rewritten in place.
 void findFolder(SaveTarget& target, const std::string& name) {
     std::string path, folder;
     if (namesOpenFile(name) || target.info.st_nlink > 1 || !pathOfOpened(target.fd, name, path)) return;
@@ -55,7 +63,7 @@ void findFolder(SaveTarget& target, const std::string& name) {
     struct stat there {};
     if (target.folder >= 0 && !target.base.empty() &&
         ::fstatat(target.folder, target.base.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        there.st_dev == target.info.st_dev && there.st_ino == target.info.st_ino) {
+        there.st_dev == target.info.st_dev && there.st_ino == target.info.st_ino && replaceable(target.folder, there)) {
         target.way = SaveWay::replace;
         return;
     }

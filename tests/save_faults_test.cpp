@@ -351,6 +351,30 @@ TEST_F(SaveFaultsTest, AFullDeviceFailsCleanly) {
     fs::current_path(dir);
 }
 
+// A link to a file not there yet: the save makes the file the link names, and when a step fails
+// that file goes again, the link stays as it was and the user is told.
+TEST_F(SaveFaultsTest, AFailedSaveThroughALinkToAMissingFileLeavesNothingNew) {
+    const Fault linkFaults[] = {
+        {"first write, device full", Op::write, 1, ENOSPC},
+        {"fsync, I/O error", Op::fsync, 1, EIO},
+        {"rename refused", Op::rename, 1, EACCES},
+    };
+    for (const Fault& fault : linkFaults) {
+        SCOPED_TRACE(fault.name);
+        std::string folder = freshFolder();
+        ASSERT_EQ(::symlink("made.png", "shot.png"), 0);
+        Session s;
+        inject(fault);
+        std::string error;
+        EXPECT_FALSE(writeIndexedPng(s.screen, "shot.png", error));
+        restoreFileOps();
+        EXPECT_EQ(calls[int(fault.op)], fault.failAt) << "the step was not reached";
+        EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
+        EXPECT_EQ(listing(folder), std::set<std::string>{"shot.png"});
+        EXPECT_EQ(fs::read_symlink("shot.png"), "made.png");
+    }
+}
+
 // A file with a second name is rewritten in place. Its room is reserved before any old byte is
 // overwritten: when the device has none, both names keep the old file whole and the user is told;
 // a file system that can reserve only by growing the file still gets the new file.

@@ -548,6 +548,32 @@ TEST_F(SaveTargetsTest, SavesInPlaceAtTheSameTimeDoNotMix) {
     }
 }
 
+// Another user's file that this user may write, in a sticky folder (as in /tmp): the folder
+// forbids replacing it, so it is rewritten in place and stays that user's.
+TEST_F(SaveTargetsTest, AWritableFileOfAnotherUserInAStickyFolderIsWrittenInPlace) {
+    if (::geteuid() != 0) {
+        if (requireEverything()) FAIL() << "needs root to save as another user";
+        GTEST_SKIP() << "needs root to save as another user";
+    }
+    const std::string folder = freshFolder(false);
+    ::chmod(folder.c_str(), 01777);
+    writeFile("shared.dat", oldBytes, 0666);
+    pid_t saver = fork();
+    if (saver == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) _exit(2);
+        SaveFile file;
+        if (!file.open("shared.dat")) _exit(3);
+        file.write("new bytes");
+        _exit(file.commit() ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(saver, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readFile("shared.dat"), "new bytes");
+    EXPECT_EQ(statOf("shared.dat").st_uid, uid_t(0));
+    EXPECT_EQ(listing("."), std::set<std::string>{"shared.dat"});
+}
+
 // A link planted in a sticky world-writable folder by another user, leading to a file only root
 // may read: with the kernel's link protection on, root's save is refused as the kernel refuses
 // root's own shell, and neither the link nor the file it leads to changes. Without the protection
