@@ -1,5 +1,9 @@
 // Reading text files whole and saving them without ever losing the previous file or harming what
 // the name leads to.
+//
+// Sections: the system calls and their seam (fileOps); reading files and lines; SaveFile: opening
+// the target, writing, reserving and rewriting in place, naming the new file and putting it in
+// place, commit and abandon.
 #include "platform/files.h"
 
 #include <cerrno>
