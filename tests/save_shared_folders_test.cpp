@@ -149,19 +149,27 @@ TEST_F(SharedFolderTest, SavesInPlaceAtTheSameTimeDoNotMix) {
     freshFolder();
     writeFile("shared.dat", oldBytes);
     ASSERT_EQ(::link("shared.dat", "other.dat"), 0);
-    auto contentOf = [](int writer) { return std::string(std::size_t(300000 + 7919 * writer), char('a' + writer)); };
+    auto contentOf = [](int writer) { return std::string(std::size_t(1000000 + 77919 * writer), char('a' + writer)); };
     constexpr int writers = 10;
     for (int round = 0; round < 6; ++round) {
+        // The writers start together when the pipe closes, so that their commits meet.
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
         pid_t children[writers];
         for (int w = 0; w < writers; ++w) {
             children[w] = fork();
             if (children[w] != 0) continue;
+            ::close(start[1]);
             SaveFile file;
             if (!file.open("shared.dat")) _exit(2);
             const std::string bytes = contentOf(w);
             for (std::size_t at = 0; at < bytes.size(); at += 1000) file.write(std::string_view(bytes).substr(at, 1000));
+            char none;
+            if (::read(start[0], &none, 1) != 0) _exit(4);
             _exit(file.commit() ? 0 : 3);
         }
+        ::close(start[0]);
+        ::close(start[1]);
         for (pid_t child : children) {
             int status = 0;
             waitpid(child, &status, 0);
