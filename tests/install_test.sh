@@ -43,7 +43,7 @@ done
 desktop=$prefix/share/applications/virn.desktop
 grep -qx 'Exec=virn %f' "$desktop" || fail "the menu entry does not start virn on the file"
 grep -qx 'Icon=virn' "$desktop" || fail "the menu entry names another icon"
-grep -qx 'MimeType=application/x-virn-history;' "$desktop" || fail "the menu entry does not open histories"
+grep -qx 'MimeType=application/x-virn-history;application/x-virn-pattern;' "$desktop" || fail "the menu entry does not open histories and patterns"
 if command -v desktop-file-validate >/dev/null 2>&1; then
     notes=$(desktop-file-validate "$desktop" 2>&1) || fail "the menu entry is not valid: $notes"
     [ -z "$notes" ] || fail "desktop-file-validate notes: $notes"
