@@ -165,7 +165,8 @@ OnsetSearch::OnsetSearch(const Highway& highway) : highway_(highway), ring_(std:
 void OnsetSearch::feed(const std::uint8_t* steps, std::int64_t count) {
     const std::int64_t period = highway_.period;
     for (std::int64_t i = 0; i < count; ++i, ++fed_) {
-        std::uint8_t& oldest = ring_[std::size_t(fed_ % period)];
+        std::uint8_t& oldest = ring_[next_];
+        if (++next_ == ring_.size()) next_ = 0;
         if (fed_ >= period) spanX_ -= headingStepX[oldest], spanY_ -= headingStepY[oldest];
         oldest = steps[i];
         spanX_ += headingStepX[oldest], spanY_ += headingStepY[oldest];

@@ -71,6 +71,7 @@ public:
 private:
     Highway highway_;
     std::vector<std::uint8_t> ring_;  // the headings of the latest `period` moves
+    std::size_t next_ = 0;            // the slot of the oldest of them
     std::int64_t fed_ = 0, lastMismatch_ = -1;
     std::int64_t spanX_ = 0, spanY_ = 0;  // pos(fed) - pos(fed - period), once fed >= period
 };

@@ -11,6 +11,8 @@
 
 namespace virn {
 
+static_assert(censusMaxPeriod == HighwayDetector::maxPeriod);
+
 namespace {
 
 // Moves between looks at the watch: a few milliseconds of work.
@@ -97,21 +99,23 @@ CensusResult censusRule(std::string_view rule, const CensusLimits& limits, Censu
         const std::int64_t target = std::min(end, std::max<std::int64_t>(limits.moves, 0));
         const std::int64_t logFrom = std::max(moves, target - std::min<std::int64_t>(HighwayDetector::maxWindow, target / 2));
         const Progress progress = runTo(field, moves, target, log.data(), logFrom, watch);
-        describeField(field, moves, result);
+        const bool last = progress != Progress::done || target == limits.moves || target <= 0;
+        const Highway highway = progress != Progress::done
+                                    ? Highway{}
+                                    : detector.examine(log.data(), int(target - logFrom), target, field.position(),
+                                                       FieldOfCensus(field));
+        if (!last && !highway.proven) continue;
+        describeField(field, moves, result);  // before a second run takes the field back to the start
         if (progress == Progress::stopped) return result.stopped = true, result;
         if (progress == Progress::tooBig) return result.kind = CensusClass::tooBig, result;
-        const Highway highway = detector.examine(log.data(), int(target - logFrom), target, field.position(),
-                                                 FieldOfCensus(field));
         if (highway.proven) {
             std::int64_t onset = 0;
-            const Progress again = findOnset(field, highway, onset, watch);
-            if (again == Progress::stopped) return result.stopped = true, result;
-            if (again == Progress::tooBig) return result.kind = CensusClass::tooBig, result;  // cannot happen: same pages
+            // The second run enters only pages the first one made, so only a stop ends it early.
+            if (findOnset(field, highway, onset, watch) != Progress::done) return result.stopped = true, result;
             result.kind = highway.dx == 0 && highway.dy == 0 ? CensusClass::trap : CensusClass::highway;
             result.period = highway.period, result.dx = highway.dx, result.dy = highway.dy, result.onset = onset;
-            return result;
         }
-        if (target == limits.moves || target <= 0) return result;
+        return result;
     }
 }
 

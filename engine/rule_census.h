@@ -31,6 +31,9 @@ struct CensusLimits {
     std::size_t memoryBytes = std::size_t(1) << 30;  // the grid's share of memory: beyond it, too-big
 };
 
+// The longest period the census looks for (a highway with a longer one stays undecided).
+inline constexpr std::int64_t censusMaxPeriod = 131'071;
+
 // Shared with another thread while a rule runs.
 struct CensusWatch {
     std::atomic<bool> stop{false};       // set from outside: the run ends soon with `stopped`

@@ -133,29 +133,60 @@ bool UnboundedField::enterNeighbour() {
 
 namespace {
 
+constexpr std::ptrdiff_t stepOffset(int heading) {
+    return heading == 0 ? -UnboundedField::pageStride : heading == 1 ? 1 : heading == 2 ? UnboundedField::pageStride : -1;
+}
+
 // The ant's loop between page edges, in locals: read, turn, write, step. A border cell reads as
 // the sentinel and ends it before the move, which the caller then makes from the next page.
+//
+// The heading is not a variable but the place in the code: one copy of the move per heading,
+// each ending in a branch on the turn straight to the copy of the new heading. The processor then
+// predicts each turn from its own copy's history and never waits for a heading to be computed
+// before it reads the next cell, which makes this loop about twice as fast as one branch on a
+// computed heading in chaos.
 template <bool logging>
 [[gnu::always_inline]] inline std::int64_t movesInPage(std::uint8_t*& cell, int& heading, std::int64_t made,
                                                        std::int64_t count, const std::uint8_t* turn,
                                                        const std::uint8_t* next, std::uint8_t* steps) {
     std::uint8_t* p = cell;
-    unsigned h = unsigned(heading);
-    for (; made < count; ++made) {
-        const unsigned code = *p;
-        if (code == sentinel) [[unlikely]] break;
-        h = (h + turn[code]) & 3;
-        *p = next[code];
-        if constexpr (logging) steps[made] = std::uint8_t(h);
-        switch (h) {  // a branch the processor predicts, not a chain of loads through a table
-            case 0: p -= UnboundedField::pageStride; break;
-            case 1: ++p; break;
-            case 2: p += UnboundedField::pageStride; break;
-            default: --p; break;
-        }
+#define VIRN_TURN_TO(NEW)                                 \
+    {                                                     \
+        if constexpr (logging) steps[made] = NEW;         \
+        ++made;                                           \
+        p += stepOffset(NEW);                             \
+        goto heading##NEW;                                \
     }
+#define VIRN_MOVE_HEADING(H, AHEAD, RIGHT, BACK, LEFT)    \
+    heading##H : {                                        \
+        const unsigned code = *p;                         \
+        if (made >= count || code == sentinel) [[unlikely]] { \
+            heading = H;                                  \
+            goto done;                                    \
+        }                                                 \
+        const unsigned t = turn[code];                    \
+        *p = next[code];                                  \
+        switch (t) {                                      \
+            case 0: VIRN_TURN_TO(AHEAD)                   \
+            case 1: VIRN_TURN_TO(RIGHT)                   \
+            case 2: VIRN_TURN_TO(BACK)                    \
+            default: VIRN_TURN_TO(LEFT)                   \
+        }                                                 \
+    }
+    switch (heading) {
+        case 0: goto heading0;
+        case 1: goto heading1;
+        case 2: goto heading2;
+        default: goto heading3;
+    }
+    VIRN_MOVE_HEADING(0, 0, 1, 2, 3)
+    VIRN_MOVE_HEADING(1, 1, 2, 3, 0)
+    VIRN_MOVE_HEADING(2, 2, 3, 0, 1)
+    VIRN_MOVE_HEADING(3, 3, 0, 1, 2)
+#undef VIRN_MOVE_HEADING
+#undef VIRN_TURN_TO
+done:
     cell = p;
-    heading = int(h);
     return made;
 }
 
