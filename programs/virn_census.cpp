@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "atlas/census_rows.h"
-#include "engine/highway_detector.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 
@@ -275,7 +274,7 @@ int main(int argc, char** argv) {
     Options o;
     addOptions(app, o);
     std::string usage = usageTemplate;
-    usage.replace(usage.find("@PERIOD@"), 8, std::to_string(virn::HighwayDetector::maxPeriod));
+    usage.replace(usage.find("@PERIOD@"), 8, std::to_string(virn::censusMaxPeriod));
     if (int status = virn::parseCommandLine(app, argc, argv, usage.c_str()); status >= 0) return status;
     int lettersFrom = 0, lettersTo = -1;
     if (const std::string complaint = checkOptions(o, lettersFrom, lettersTo); !complaint.empty()) {
