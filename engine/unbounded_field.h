@@ -29,8 +29,11 @@ constexpr int headingStepY[4] = {-1, 0, 1, 0};
 class UnboundedField {
 public:
     // Interior cells per page side. Each page holds a border of sentinel cells around them, so
-    // the step notices a page edge by the code it reads, with no compare of coordinates.
-    static constexpr int pageSide = 126;
+    // the step notices a page edge by the code it reads, with no compare of coordinates. Sides
+    // from 62 to 510 step chaotic ants at the same speed; an ant in chaos crosses an edge about
+    // every 250 moves at this side and twice as often at 126, which costs a fast ant some 5 %,
+    // while a 64 KB page still keeps memory close to the area visited.
+    static constexpr int pageSide = 254;
     static constexpr int pageStride = pageSide + 2;
 
     // True for 2 to 16 letters of L, R, F and B.

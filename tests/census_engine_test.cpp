@@ -142,7 +142,12 @@ TEST(CensusRule, RefusesRulesItCannotRun) {
 
 // Runs that cross many pages, on one ant that builds a highway and one in chaos.
 TEST(UnboundedField, CrossingPagesGivesTheFieldOfAFlatArray) {
-    for (auto [rule, moves] : {std::pair{"RL", 60'000}, std::pair{"LRRRRRLLR", 1'500'000}}) {
+    struct Case {
+        const char* rule;
+        std::int64_t moves;
+        std::size_t pages;  // at least
+    };
+    for (auto [rule, moves, pages] : {Case{"RL", 60'000, 6}, Case{"LRRRRRLLR", 4'000'000, 16}}) {
         SCOPED_TRACE(rule);
         UnboundedField field(rule, std::size_t(1) << 30);
         std::int64_t made = 0;
@@ -152,7 +157,7 @@ TEST(UnboundedField, CrossingPagesGivesTheFieldOfAFlatArray) {
         EXPECT_EQ(field.position(), flat.path.back());
         EXPECT_EQ(field.heading(), flat.heading);
         const UnboundedField::Visited visited = field.visited();
-        EXPECT_GT(field.bytesUsed(), 12 * sizeof(std::uint8_t[UnboundedField::pageStride * UnboundedField::pageStride]));
+        EXPECT_GE(field.bytesUsed(), pages * sizeof(std::uint8_t[UnboundedField::pageStride * UnboundedField::pageStride]));
         std::int64_t cells = 0;
         GridBox box{0, 0, 0, 0};
         int mismatches = 0;
