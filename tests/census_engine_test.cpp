@@ -119,6 +119,7 @@ TEST(CensusRule, OutgrowingItsMemoryIsTooBigNotACrash) {
     const CensusResult none = censusRule("RL", limits);
     EXPECT_EQ(none.kind, CensusClass::tooBig);
     EXPECT_EQ(none.moves, 0);
+    EXPECT_EQ(none.cells, 1);
 }
 
 TEST(CensusRule, AStopFromOutsideDecidesNothing) {
