@@ -64,8 +64,8 @@ GridPoint sumOfSteps(const std::uint8_t* steps, int count) {
 }  // namespace
 
 // The latest moves read backwards: the smallest period of their first L is L minus the longest
-// proper border of that prefix. The stretch chosen is the longest that shows its period at least
-// twice and once more, the move before the stretch's last period (for the heading).
+// proper border of that prefix (the prefix function). The stretch chosen is the longest that
+// holds its period twice and one move more, since the proof compares the heading a period back.
 int HighwayDetector::smallestPeriod(const std::uint8_t* steps, int count, int& stretch) {
     border_.resize(std::size_t(count));
     auto at = [&](int i) { return steps[count - 1 - i]; };
