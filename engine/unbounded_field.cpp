@@ -193,7 +193,7 @@ done:
 }  // namespace
 
 std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps) {
-    if (!page_) return 0;
+    if (!page_ || count <= 0) return 0;
     std::int64_t made = 0;
     std::uint8_t* p = cell_;
     int h = heading_;

@@ -187,6 +187,10 @@ TEST(UnboundedField, LogsEveryHeadingAndRestartsExactly) {
     FlatAnt flat("LRRRRRLLR");
     flat.run(std::int64_t(steps.size()));
     EXPECT_EQ(steps, flat.steps);
+    const GridPoint there = field.position();
+    EXPECT_EQ(field.move(0), 0);
+    EXPECT_EQ(field.move(-5), 0);
+    EXPECT_EQ(field.position(), there);
     const std::size_t bytes = field.bytesUsed();
     field.restart();
     EXPECT_EQ(field.position(), GridPoint{});
