@@ -70,12 +70,15 @@ int HighwayDetector::smallestPeriod(const std::uint8_t* steps, int count, int& s
     border_.resize(std::size_t(count));
     auto at = [&](int i) { return steps[count - 1 - i]; };
     border_[0] = 0;
-    for (int i = 1; i < count; ++i) {
-        int k = border_[std::size_t(i - 1)];
-        while (k > 0 && at(i) != at(k)) k = border_[std::size_t(k - 1)];
-        border_[std::size_t(i)] = k + (at(i) == at(k) ? 1 : 0);
+    // The smallest period never shrinks as the prefix grows: once it exceeds half the window,
+    // no longer prefix can hold it twice.
+    int known = 1;
+    for (; known < count && known - border_[std::size_t(known - 1)] <= count / 2; ++known) {
+        int k = border_[std::size_t(known - 1)];
+        while (k > 0 && at(known) != at(k)) k = border_[std::size_t(k - 1)];
+        border_[std::size_t(known)] = k + (at(known) == at(k) ? 1 : 0);
     }
-    for (int length = count; length >= 3; --length) {
+    for (int length = known; length >= 3; --length) {
         const int period = length - border_[std::size_t(length - 1)];
         if (length >= 2 * period + 1 && period <= maxPeriod) return stretch = length, period;
     }

@@ -180,6 +180,32 @@ TEST(UnboundedField, CrossingPagesGivesTheFieldOfAFlatArray) {
     }
 }
 
+// Stopping just as the ant has crossed into another page, where it may come back to a cell it
+// visited before, counts that cell once.
+TEST(UnboundedField, CountsTheCellsVisitedWhereverARunStops) {
+    const std::int64_t moves = 60'000;
+    FlatAnt flat("RL");
+    flat.run(moves);
+    auto pageOf = [](std::int64_t v) {
+        const std::int64_t shifted = v + UnboundedField::pageOrigin;
+        return (shifted >= 0 ? shifted : shifted - UnboundedField::pageSide + 1) / UnboundedField::pageSide;
+    };
+    UnboundedField field("RL", std::size_t(1) << 30);
+    std::vector<std::uint8_t> seen(flat.cells.size(), 0);
+    std::int64_t cells = 1, made = 0, stops = 0;
+    seen[flat.index(flat.path[0])] = 1;
+    for (std::int64_t m = 1; m <= moves; ++m) {
+        const GridPoint at = flat.path[std::size_t(m)], before = flat.path[std::size_t(m - 1)];
+        cells += seen[flat.index(at)] == 0;
+        seen[flat.index(at)] = 1;
+        if (pageOf(at.x) == pageOf(before.x) && pageOf(at.y) == pageOf(before.y)) continue;
+        made += field.move(m - made);
+        ++stops;
+        ASSERT_EQ(field.visited().cells, cells) << "after move " << m;
+    }
+    EXPECT_GT(stops, 20);
+}
+
 TEST(UnboundedField, LogsEveryHeadingAndRestartsExactly) {
     UnboundedField field("LRRRRRLLR", std::size_t(1) << 30);
     std::vector<std::uint8_t> steps(300'000);
