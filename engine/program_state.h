@@ -86,6 +86,14 @@ struct StartPattern {
     std::vector<std::string> patternEntries;  // maxPatternEntries + 1 slots
 };
 
+// What the window's title says of the run's single ant while it is proven to build a highway
+// (engine/highway_watch.h): "" while nothing is proven. Watching can be switched off, as the
+// benchmarks do to time the run loop without it.
+struct HighwayNote {
+    bool watching = true;
+    char text[64] = {};
+};
+
 struct ProgramState {
     // User settings.
     int screenMode = 19;
@@ -117,6 +125,7 @@ struct ProgramState {
     int iterationOverflow = 0;
     int wallHit = 0;
     int statusOffset = 0;
+    HighwayNote highwayNote;
 
     // History and pattern bookkeeping.
     HistoryLog historyLog;
