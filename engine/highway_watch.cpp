@@ -2,7 +2,7 @@
 // headings, the detector's proof, the onset found further back, and the first wrap ahead.
 //
 // Why the loop is left alone. The one-ant loop is a chain of dependent loads; any work per move
-// would lengthen it. The ant's move is reversible instead (undoMove), so a check between chunks
+// would lengthen it. The ant's move is reversible instead (MoveUndo), so a check between chunks
 // recovers the headings of the latest moves from the field and the ant as they stand, at a cost
 // in proportion to the moves undone and not to the moves made. The checks are spaced so that
 // they take about 1/64 of the loop's time at whatever speed it runs.
@@ -94,17 +94,32 @@ void warmUp(HighwayDetector& detector, std::vector<std::uint8_t>& steps) {
 
 }  // namespace
 
-bool undoMove(Ant& ant, std::uint8_t* pixels, int width, const Arena& arena, const char* rule, int states, int shift) {
-    const int h = ant.heading & 3;
-    const int x = ant.x - headingStepX[h], y = ant.y - headingStepY[h];
-    if (!insideInterior(arena, x, y)) return false;
-    std::uint8_t& cell = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-    int s = colourState(cell, shift);
-    if (s >= states) s = 0;
-    s = (s + states - 1) % states;
-    ant = Ant{x, y, (h - turnOf(rule[s]) + 4) & 3};
-    cell = std::uint8_t(stateColour(s, shift));
-    return true;
+MoveUndo::MoveUndo(const char* rule, int states, int shift) {
+    for (int colour = 0; colour < 256; ++colour) {
+        int s = colourState(colour, shift);
+        if (s >= states) s = 0;
+        s = (s + states - 1) % states;
+        entry_[colour] = std::uint8_t(stateColour(s, shift) | ((4 - turnOf(rule[s])) & 3) << 4);
+    }
+}
+
+long MoveUndo::undo(Ant& ant, std::uint8_t* pixels, int width, const Arena& a, long count,
+                    std::uint8_t* headingsEnd) const {
+    int x = ant.x, y = ant.y, h = ant.heading & 3;
+    long done = 0;
+    for (; done < count; ++done) {
+        const int px = x - headingStepX[h], py = y - headingStepY[h];
+        if (px <= a.left || px >= a.right || py <= a.top || py >= a.bottom) break;
+        std::uint8_t& cell = pixels[std::ptrdiff_t(py) * width + px];
+        const unsigned e = entry_[cell];
+        headingsEnd[-1 - done] = std::uint8_t(h);
+        cell = std::uint8_t(e & 15);
+        h = (h + int(e >> 4)) & 3;
+        x = px;
+        y = py;
+    }
+    ant = Ant{x, y, h};
+    return done;
 }
 
 HighwayWatch::HighwayWatch(ProgramState& state, const StepPlan& plan, const Screen& screen)
@@ -112,7 +127,6 @@ HighwayWatch::HighwayWatch(ProgramState& state, const StepPlan& plan, const Scre
     clearNote();
     nextEvent_ = never;
     if (!state.highwayNote.watching || plan.antCount != 1 || !antsInArena(plan) || state.cleanserInterval != 0) return;
-    rule_ = plan.rules[1].data();
     states_ = std::min<int>(plan.stateCounts[1], int(plan.rules[1].size()));
     shift_ = plan.shift;
     if (states_ < 1) return;
@@ -120,9 +134,17 @@ HighwayWatch::HighwayWatch(ProgramState& state, const StepPlan& plan, const Scre
     for (int s = 0; s < states_; ++s)
         if (colourState(stateColour(s, shift_), shift_) != s) return;
     active_ = true;
-    scratch_.assign(std::size_t(screen.width()) * std::size_t(screen.height()), 0);
-    ring_.assign(window, 0);
-    warmUp(detector_, ring_);
+    undo_ = MoveUndo(plan.rules[1].data(), states_, shift_);
+    std::shared_ptr<HighwayWatchBuffers>& kept = state.highwayNote.buffers;
+    if (!kept) {
+        kept = std::make_shared<HighwayWatchBuffers>();
+        kept->ring.assign(window, 0);
+        warmUp(kept->detector, kept->ring);
+    }
+    kept->scratch.resize(std::size_t(screen.width()) * std::size_t(screen.height()));
+    scratch_ = kept->scratch.data();
+    ring_ = kept->ring.data();
+    detector_ = &kept->detector;
     speedChanged();
 }
 
@@ -165,17 +187,14 @@ void HighwayWatch::due() {
 
 // Copies the screen and undoes up to a window of moves on the copy; returns how many.
 int HighwayWatch::undoWindow(std::int64_t now) {
-    std::copy(screen_.pixels(), screen_.pixels() + scratch_.size(), scratch_.begin());
+    std::copy(screen_.pixels(), screen_.pixels() + std::size_t(screen_.width()) * std::size_t(screen_.height()), scratch_);
     back_ = state_.antTable.ants[1];
-    base_ = undoneTo_ = now;
-    stopped_ = false;
-    while (undoneTo_ > 0 && now - undoneTo_ < window) {
-        stepOf(undoneTo_ - 1) = std::uint8_t(back_.heading & 3);
-        if (!undoMove(back_, scratch_.data(), screen_.width(), arena_, rule_, states_, shift_)) break;
-        --undoneTo_;
-    }
-    stopped_ = undoneTo_ == 0 || now - undoneTo_ < window;
-    return int(now - undoneTo_);
+    base_ = now;
+    const long wanted = long(std::min<std::int64_t>(now, window));
+    const long done = undo_.undo(back_, scratch_, screen_.width(), arena_, wanted, ring_ + window);
+    undoneTo_ = now - done;
+    stopped_ = done < window;  // a wrap, or move 0
+    return int(done);
 }
 
 bool HighwayWatch::check() {
@@ -193,7 +212,7 @@ bool HighwayWatch::proveOrSearch() {
     const std::int64_t now = state_.runIterations;
     const int count = undoWindow(now);
     const Ant& ant = state_.antTable.ants[1];
-    const Highway found = detector_.examine(ring_.data() + (window - count), count, now, {ant.x, ant.y},
+    const Highway found = detector_->examine(ring_ + (window - count), count, now, {ant.x, ant.y},
                                             ArenaView(screen_, arena_, states_, shift_));
     if (!found.proven) {
         clearNote();
@@ -224,15 +243,14 @@ bool HighwayWatch::searchOnset(std::int64_t budget) {
         if (m < undoneTo_) {
             if (stopped_) break;
             if (budget-- <= 0) return false;
-            stepOf(m) = std::uint8_t(back_.heading & 3);
-            if (!undoMove(back_, scratch_.data(), screen_.width(), arena_, rule_, states_, shift_)) {
+            if (undo_.undo(back_, scratch_, screen_.width(), arena_, 1, slotOf(m) + 1) == 0) {
                 stopped_ = true;
                 break;
             }
             --undoneTo_;
         }
         // The span moves one back: move m comes in, move m + period goes out.
-        const int in = stepOf(m), out = stepOf(m + period);
+        const int in = *slotOf(m), out = *slotOf(m + period);
         spanX_ += headingStepX[in] - headingStepX[out];
         spanY_ += headingStepY[in] - headingStepY[out];
         if (spanX_ != highway_.dx || spanY_ != highway_.dy) break;
@@ -255,7 +273,7 @@ std::int64_t HighwayWatch::firstWrapAhead(std::int64_t now) const {
     const std::int64_t period = highway_.period;
     std::int64_t x = ant.x, y = ant.y, first = never;
     for (std::int64_t i = 0; i < period; ++i) {
-        const int h = ring_[std::size_t((now - period + i - base_) & (window - 1))];
+        const int h = *slotOf(now - period + i);
         x += headingStepX[h];
         y += headingStepY[h];
         const std::int64_t k = std::min(firstOutside(x, highway_.dx, arena_.left, arena_.right),

@@ -13,12 +13,33 @@
 
 namespace virn {
 
-// One ant's move undone on a field of pixels: the cell it left is one step back against its
-// heading; that cell's state before the move is its state now minus one (modulo `states`, through
-// the colour shift); the heading before the move undoes the turn of that earlier state's letter.
-// Exact for every cell the ant has left, whose colour the move wrote. Returns false, changing
-// nothing, when the move wrapped at the wall (the cell behind the ant is a border line).
-bool undoMove(Ant& ant, std::uint8_t* pixels, int width, const Arena& arena, const char* rule, int states, int shift);
+// One ant's moves undone on a field of pixels: the cell it left is one step back against its
+// heading; that cell's state before the move is its state now minus one (modulo the count of
+// states, through the colour shift); the heading before the move undoes the turn of that earlier
+// state's letter. Exact for every cell the ant has left, whose colour the move wrote.
+class MoveUndo {
+public:
+    MoveUndo() = default;
+    // For one ant of `rule` with `states` states (1..16) under `shift`.
+    MoveUndo(const char* rule, int states, int shift);
+    // Undoes up to `count` of the ant's latest moves, writing the heading each moved in to
+    // headingsEnd[-1], headingsEnd[-2], ...; stops before a move that wrapped at the wall (the
+    // cell behind the ant is then a border line) and returns how many it undid.
+    long undo(Ant& ant, std::uint8_t* pixels, int width, const Arena& arena, long count,
+              std::uint8_t* headingsEnd) const;
+
+private:
+    // By the colour a move left: the colour before it (bits 0-3) and the turn that undoes the
+    // letter it read (bits 4-5).
+    std::uint8_t entry_[256] = {};
+};
+
+// What the watch keeps from one run loop to the next: the screen's copy, the ring of headings and
+// the detector with its tables grown to the most a window can ask for.
+struct HighwayWatchBuffers {
+    std::vector<std::uint8_t> scratch, ring;
+    HighwayDetector detector;
+};
 
 // Watches one run loop call. It reads the screen and never writes it; it writes only
 // state.highwayNote.text. Nothing is allocated after construction.
@@ -34,7 +55,8 @@ public:
 
     // Watches when the run has one ant inside the arena with tables to step by, no cleanser, a
     // colour shift under which every state of its rule reads back as itself, and watching is on;
-    // only then are the buffers allocated. The note starts empty.
+    // only then are the buffers made, the first time, or fitted to a new screen size. The note
+    // starts empty.
     HighwayWatch(ProgramState& state, const StepPlan& plan, const Screen& screen);
     ~HighwayWatch();  // the note is cleared: a pause or a new run ends it
     HighwayWatch(const HighwayWatch&) = delete;
@@ -63,18 +85,18 @@ private:
     bool searchOnset(std::int64_t budget);
     void showNote();
     std::int64_t firstWrapAhead(std::int64_t now) const;
-    std::uint8_t& stepOf(std::int64_t move) { return ring_[std::size_t((move - base_) & (window - 1))]; }
+    std::uint8_t* slotOf(std::int64_t move) const { return ring_ + ((move - base_) & (window - 1)); }
 
     ProgramState& state_;
     const Screen& screen_;
     const Arena arena_;
-    const char* rule_ = nullptr;
     int states_ = 0, shift_ = 0;
     bool active_ = false;
+    MoveUndo undo_;
 
-    std::vector<std::uint8_t> scratch_;  // the screen copied, on which moves are undone
-    std::vector<std::uint8_t> ring_;     // the heading of move m at (m - base_) mod window
-    HighwayDetector detector_;
+    std::uint8_t* scratch_ = nullptr;     // the screen copied, on which moves are undone
+    std::uint8_t* ring_ = nullptr;        // the heading of move m at (m - base_) mod window
+    HighwayDetector* detector_ = nullptr;
 
     // The ant on the scratch field, before move undoneTo_; every move from undoneTo_ to base_ - 1
     // has been undone. `stopped`: move undoneTo_ - 1 wrapped or undoneTo_ is 0.

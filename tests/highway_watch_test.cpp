@@ -66,8 +66,9 @@ TEST_F(HighwayWatchFixture, MovesUndoneGiveBackTheFieldAndTheAnt) {
         ASSERT_EQ(step(4000, true), 0) << "the ant must not reach the wall";
         ASSERT_EQ(lastMade, 4000);
         Ant& ant = s.state.antTable.ants[1];
-        for (int i = 0; i < 4000; ++i)
-            ASSERT_TRUE(undoMove(ant, s.screen.pixels(), 800, a, c.rule, states, c.shift)) << "move " << i;
+        const MoveUndo undo(c.rule, states, c.shift);
+        std::vector<std::uint8_t> headings(4000);
+        ASSERT_EQ(undo.undo(ant, s.screen.pixels(), 800, a, 4000, headings.data() + 4000), 4000);
         EXPECT_EQ(ant.x, start.x);
         EXPECT_EQ(ant.y, start.y);
         EXPECT_EQ(ant.heading, start.heading);
@@ -81,7 +82,9 @@ TEST_F(HighwayWatchFixture, AMoveThatWrappedIsNotUndone) {
     ant = Ant{s.state.arena.right - 1, s.state.arena.centreY, 0};  // R turns it right, onto the wall
     ASSERT_EQ(step(1), 1);
     const Ant after = ant;
-    EXPECT_FALSE(undoMove(ant, s.screen.pixels(), 800, s.state.arena, "RL", 2, 0));
+    std::uint8_t heading = 9;
+    EXPECT_EQ(MoveUndo("RL", 2, 0).undo(ant, s.screen.pixels(), 800, s.state.arena, 1, &heading + 1), 0);
+    EXPECT_EQ(heading, 9);
     EXPECT_EQ(ant.x, after.x);
     EXPECT_EQ(ant.heading, after.heading);
     EXPECT_EQ(s.screen.pixel(s.state.arena.right - 1, s.state.arena.centreY), 1);
