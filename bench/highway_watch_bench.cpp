@@ -2,6 +2,8 @@
 // run on fields alike: vs_unwatched is the watched loop's time over the unwatched one's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "bench/bench_field.h"
 #include "bench/same_run.h"
 #include "engine/ant_step.h"
@@ -12,13 +14,17 @@ namespace virn {
 
 namespace {
 
-void watchedRunLoop(benchmark::State& bench, const char* rules, long passesPerRound) {
+// Each round steps passesPerRound passes in tight loops of `chunk` passes between polls, as the
+// window's frame deadlines cut them, so that the checks fall as their spacing asks.
+void watchedRunLoop(benchmark::State& bench, const char* rules, long passesPerRound, long chunk) {
     BenchField watched(rules, 1), unwatched(rules, 1);
     unwatched.state.highwayNote.watching = false;
     SameRun run;
     for (auto _ : bench) {
-        watched.platform.waitPolls(passesPerRound - 1).key('x');
-        unwatched.platform.waitPolls(passesPerRound - 1).key('x');
+        for (BenchField* field : {&watched, &unwatched}) {
+            for (long left = passesPerRound - 1; left > 0; left -= chunk) field->platform.waitPolls(std::min(left, chunk));
+            field->platform.key('x');
+        }
         run.round(
             bench, [&] { benchmark::DoNotOptimize(runLoop(unwatched.state, unwatched.screen, unwatched.platform)); },
             [&] { benchmark::DoNotOptimize(runLoop(watched.state, watched.screen, watched.platform)); });
@@ -27,10 +33,11 @@ void watchedRunLoop(benchmark::State& bench, const char* rules, long passesPerRo
 }
 
 // RL builds its highway and then meets its trail across the wall; LLRR grows without one; the
-// 16-letter rule is chaos.
-BENCHMARK_CAPTURE(watchedRunLoop, RL, "RL", 10000000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(watchedRunLoop, LLRR, "LLRR", 10000000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(watchedRunLoop, 16Letters, "LRRRRRLLRRRLRLLR", 10000000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 16-letter rule is chaos. Chunks of 100000 passes are about a frame's share at full speed.
+BENCHMARK_CAPTURE(watchedRunLoop, RL, "RL", 10000000, 100000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(watchedRunLoop, LLRR, "LLRR", 10000000, 100000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(watchedRunLoop, 16Letters, "LRRRRRLLRRRLRLLR", 10000000, 100000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(watchedRunLoop, RL_OneChunk, "RL", 10000000, 10000000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace virn

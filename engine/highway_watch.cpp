@@ -122,8 +122,8 @@ long MoveUndo::undo(Ant& ant, std::uint8_t* pixels, int width, const Arena& a, l
     return done;
 }
 
-HighwayWatch::HighwayWatch(ProgramState& state, const StepPlan& plan, const Screen& screen)
-    : state_(state), screen_(screen), arena_(plan.arena) {
+HighwayWatch::HighwayWatch(ProgramState& state, const StepPlan& plan, const Screen& screen, std::int64_t searchSlice)
+    : state_(state), screen_(screen), arena_(plan.arena), searchSlice_(searchSlice) {
     clearNote();
     nextEvent_ = never;
     if (!state.highwayNote.watching || plan.antCount != 1 || !antsInArena(plan) || state.cleanserInterval != 0) return;
@@ -176,7 +176,8 @@ void HighwayWatch::due() {
         const double start = secondsNow();
         check();
         const double end = secondsNow();
-        const double movesPerSecond = start > lastCheckEnd_ ? double(now - lastCheckMove_) / (start - lastCheckEnd_) : 0;
+        const double since = start - lastCheckEnd_;
+        const double movesPerSecond = since > 0 ? double(now - lastCheckMove_) / since : 0;
         const double spacing = std::clamp(movesPerSecond * (end - start) * checkSpacing, double(firstCheckAfter), 1e15);
         nextCheck_ = now + std::int64_t(spacing);
         lastCheckMove_ = now;
@@ -187,7 +188,8 @@ void HighwayWatch::due() {
 
 // Copies the screen and undoes up to a window of moves on the copy; returns how many.
 int HighwayWatch::undoWindow(std::int64_t now) {
-    std::copy(screen_.pixels(), screen_.pixels() + std::size_t(screen_.width()) * std::size_t(screen_.height()), scratch_);
+    const std::size_t cells = std::size_t(screen_.width()) * std::size_t(screen_.height());
+    std::copy(screen_.pixels(), screen_.pixels() + cells, scratch_);
     back_ = state_.antTable.ants[1];
     base_ = now;
     const long wanted = long(std::min<std::int64_t>(now, window));
@@ -206,7 +208,7 @@ bool HighwayWatch::check() {
 
 bool HighwayWatch::proveOrSearch() {
     if (searching_) {
-        if (searchOnset(maxSearchSlice)) showNote();
+        if (searchOnset(searchSlice_)) showNote();
         return state_.highwayNote.text[0] != 0;
     }
     const std::int64_t now = state_.runIterations;
@@ -228,7 +230,7 @@ bool HighwayWatch::proveOrSearch() {
     searchAt_ = found.from - 1;
     spanX_ = found.dx;
     spanY_ = found.dy;
-    if (searchOnset(maxSearchSlice)) showNote();
+    if (searchOnset(searchSlice_)) showNote();
     return state_.highwayNote.text[0] != 0;
 }
 
@@ -261,7 +263,8 @@ bool HighwayWatch::searchOnset(std::int64_t budget) {
 }
 
 void HighwayWatch::showNote() {
-    std::snprintf(state_.highwayNote.text, sizeof state_.highwayNote.text, "highway %lld moves, drift %lld %lld, from move %lld",
+    std::snprintf(state_.highwayNote.text, sizeof state_.highwayNote.text,
+                  "highway %lld moves, drift %lld %lld, from move %lld",
                   static_cast<long long>(highway_.period), static_cast<long long>(highway_.dx),
                   static_cast<long long>(highway_.dy), static_cast<long long>(highway_.from));
 }

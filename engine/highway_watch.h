@@ -56,8 +56,9 @@ public:
     // Watches when the run has one ant inside the arena with tables to step by, no cleanser, a
     // colour shift under which every state of its rule reads back as itself, and watching is on;
     // only then are the buffers made, the first time, or fitted to a new screen size. The note
-    // starts empty.
-    HighwayWatch(ProgramState& state, const StepPlan& plan, const Screen& screen);
+    // starts empty. `searchSlice` is the most moves one check undoes for the onset.
+    HighwayWatch(ProgramState& state, const StepPlan& plan, const Screen& screen,
+                 std::int64_t searchSlice = maxSearchSlice);
     ~HighwayWatch();  // the note is cleared: a pause or a new run ends it
     HighwayWatch(const HighwayWatch&) = delete;
     HighwayWatch& operator=(const HighwayWatch&) = delete;
@@ -90,6 +91,7 @@ private:
     ProgramState& state_;
     const Screen& screen_;
     const Arena arena_;
+    const std::int64_t searchSlice_;
     int states_ = 0, shift_ = 0;
     bool active_ = false;
     MoveUndo undo_;

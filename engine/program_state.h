@@ -95,7 +95,7 @@ struct HighwayWatchBuffers;
 // loop that watches and kept for the next ones.
 struct HighwayNote {
     bool watching = true;
-    char text[64] = {};
+    char text[80] = {};
     std::shared_ptr<HighwayWatchBuffers> buffers;
 };
 

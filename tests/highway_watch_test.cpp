@@ -120,6 +120,23 @@ TEST_F(HighwayWatchFixture, LangtonsAntHighwayIsNamedUntilTheWall) {
     }
 }
 
+// An onset search longer than a check may undo goes on at the next checks, and only its end
+// shows the note.
+TEST_F(HighwayWatchFixture, ALongOnsetSearchGoesOnAtTheNextChecks) {
+    startRun("RL");
+    // From near the top right corner the highway runs down to the left for longer than a window.
+    s.state.antTable.ants[1] = Ant{s.state.arena.right - 100, s.state.arena.top + 100, 0};
+    HighwayWatch watch(s.state, plan, s.screen, 500);
+    ASSERT_EQ(step(9976 + HighwayWatch::window + 3000), 0);
+    int checks = 1;
+    for (; !watch.check(); ++checks) {
+        ASSERT_EQ(note(), "");
+        ASSERT_LT(checks, 100);
+    }
+    EXPECT_GT(checks, 1);
+    EXPECT_EQ(note(), rlNote);
+}
+
 TEST_F(HighwayWatchFixture, NoNoteWithoutASingleAntOnAFieldOfItsOwn) {
     struct Case {
         const char* why;
