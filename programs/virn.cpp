@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     }
     const virn::ProgramState& shown = *state;
     platform->setHooks({[&shown] { return virn::pictureTexts(shown); },
-                        [&shown] { return shown.stepDelay; }});
+                        [&shown] { return shown.stepDelay; },
+                        [&shown] { return static_cast<const char*>(shown.highwayNote.text); }});
     virn::installSignalHandlers();
     virn::Context ctx{*state, screen, *platform};
     return virn::runProgram(ctx, startFile);
