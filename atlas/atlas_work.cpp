@@ -86,9 +86,6 @@ private:
     void writeHistory(const TileRun& run) {
         const std::string path = job_.histories + "/" + historyName(run.state().ruleSetText);
         SaveFile file;
-        // One pass over the folder for the leftovers of killed programs is enough: a pass for
-        // each of many thousand histories would cost more than their runs.
-        if (swept_.exchange(true)) file.skipSweep();
         if (file.open(path)) {
             writeHistoryFile(run.state(), file);
             if (file.commit()) {
@@ -104,7 +101,6 @@ private:
     const Layout& layout_;
     Progress& progress_;
     std::vector<std::unique_ptr<TileRun>> runs_;  // a worker touches only its own slot
-    std::atomic<bool> swept_{false};
 };
 
 PoolRun poolFor(const Job& job, Tick tick, void* context) {
@@ -324,10 +320,9 @@ bool writeShard(const std::string& folder, const Job& job, const Layout& layout,
         if (!maker.make(worker, item, position, cell)) return false;
         const std::string path = folder + "/" + tileName(position);
         std::string why;
-        // The manifest's open swept the folder, and the tiles reach the disk together before the
-        // manifest: a save of each tile on its own would cost a pass over the folder and two flushes.
+        // The tiles reach the disk together before the manifest: two flushes for each of many
+        // thousand tiles would cost more than their runs.
         SaveFile tile;
-        tile.skipSweep();
         if (!tile.open(path)) why = tile.error();
         tile.deferSync();
         if (why.empty() && writeIndexedPng(cell.data(), layout.cellWidth, layout.cellHeight, tile, path, why, mark)) {
