@@ -10,10 +10,6 @@
 
 namespace virn {
 
-// The colour a state is painted in under a colour shift, and the state a colour reads as.
-int stateColour(int state, int colourShift);
-int colourState(int colour, int colourShift);
-
 // The tables of the forms that mark the arena's border for the length of one call (see
 // engine/ant_step_forms.h); made by makeStepPlan, read only by the step.
 struct BorderTables;

@@ -6,7 +6,9 @@
 // call, which never calls the platform (no poll, no wait, no present), and the window presents
 // only from its polls, its waits and present() itself, all between calls. stepAnts, the form
 // that waits after each ant and so may present, never marks. Each atlas worker steps on a
-// screen of its own.
+// screen of its own. The signal handlers and the window's display-loss handlers only set flags,
+// and virn-render's interruption is thrown from the replay's progress report, between calls; a
+// throw from inside a call would still find the border put back by the guard.
 #include <cstddef>
 #include <cstdint>
 
