@@ -9,27 +9,29 @@
 //   bits. Every plan with a stray steps each ant with a check of its position first.
 // - Branching (a switch on the heading, the wrap a compare in each case): one ant in a highway
 //   repeats its turns, the processor predicts them and runs ahead of the chain of dependent loads
-//   (8-10 cycles a step, 1.0 of the plain loop, which is this same form). For many ants the
-//   headings do not repeat and it mispredicts: 3-4 times the plain loop.
+//   (1.0-1.1 of the plain loop, which is this same form). For many ants the headings do not
+//   repeat and it mispredicts: 3-4 times the plain loop.
 // - Branch-free (the step from small tables, the wrap a rare branch): many ants in short calls,
-//   below the size at which marking the border pays (about 1.2; as selects, with a wall flag of
-//   4 compares, 4 selects and 4 ors, it was 1.85 and pushed 7 values out of the registers).
-// - Marked border, many ants (ant_step_marked.cpp): each ant one word, its cell's offset and its
-//   heading, moved by one add of a table entry by heading and colour; no x, no y, no compare.
-//   For the length of one call the border cells hold marks of 0x80 and above, so an ant that
-//   stepped onto the border reads a mark at its next step and wraps on a branch that is almost
-//   never taken; the guard puts the border back however the call ends. About 4 cycles an
-//   ant-step: 0.40-0.48 of the plain loop for 200 ants (one rule, three rules, 16 letters with a
-//   shift), 0.46 for 10. Marking costs about 3 microseconds (the columns touch a cache line a
-//   cell), so only calls of at least as many ant-steps as border cells mark it.
+//   below the size at which marking the border pays, and plans with strays: 1.2 (as selects, with
+//   a wall flag of 4 compares, 4 selects and 4 ors, it was 2.3 and pushed 7 values out of the
+//   registers).
+// - Marked border, many ants (ant_step_marked.cpp): each ant one word, its cell's offset, its
+//   heading and its rule, moved by one add of a table entry found by the word and the colour; no
+//   x, no y, no compare, 15 instructions an ant-step. For the length of one call the border cells
+//   hold marks of 0x80 and above, so an ant that stepped onto the border reads a mark at its next
+//   step and wraps on a branch that is almost never taken; the guard puts the border back however
+//   the call ends. 0.43 of the plain loop for 200 ants with one rule, with three rules and a
+//   shift, and with 16 letters and a shift; 0.47 for 10 ants; 0.53-0.88 watching for a wall hit.
+//   Marking costs about 3 microseconds (each column cell is a cache line of its own), so only
+//   calls of at least as many ant-steps as there are border cells mark it.
 // - Marked border, one ant: a pointer into the field and a table row by heading; the chain from
-//   cell to cell is the cell's load, the entry's load and an add (about 11 cycles in chaos):
-//   0.73-0.76 of the plain loop in chaos, 0.54 for a 12-letter rule, but 2.8 in a highway, where
+//   cell to cell is the cell's load, the entry's load and an add, with the mark test off it: 0.72
+//   of the plain loop in chaos (RL), 0.54 for a 12-letter rule, but 2.7-3.1 in a highway, where
 //   only the branching form gets under the chain.
 // - The timed choice (chosenForm): one ant's phases change as the run goes, so the two forms are
 //   timed on a chunk each now and then and the faster one runs; the trials are spaced out while
-//   they confirm the choice. In a highway the choice keeps the branching form (1.1, as branching
-//   alone) and the border is then not even marked.
+//   they confirm the choice. In a highway it keeps the branching form (1.09-1.16, as branching
+//   alone) and marks the border only for a trial; over the 100 M-step RL run it makes 0.75.
 // Measured and of no effect (0-4 %): -march=native, target_clones, prefetching, two ants
 // interleaved by hand, huge pages, separate arrays for x, y and heading, two tables instead of
 // the packed move byte, the per-pass call.
