@@ -349,7 +349,9 @@ bool worthMarking(const StepPlan& plan, long passes) {
 
 }  // namespace antstep
 
-StepPlan::StepPlan() = default;
+// Everything the plan holds is allocated here, once, so that filling it allocates nothing: the
+// border's keeping place is sized for the largest screen mode.
+StepPlan::StepPlan() : border(std::make_unique<BorderTables>()) { border->saved.resize(2 * (800 + 600)); }
 StepPlan::~StepPlan() = default;
 
 int stateColour(int state, int colourShift) { return antstep::shiftedColour(state, colourShift); }
@@ -367,7 +369,6 @@ void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen) {
     plan.arena = state.arena;
     plan.width = screen.width();
     plan.pixels = screen.pixels();
-    if (!plan.border) plan.border = std::make_unique<BorderTables>();
     plan.border->fit = false;
     const Arena& a = plan.arena;
     // The tables need the whole arena on the screen, an interior, and a shift that keeps every

@@ -40,7 +40,7 @@ struct StepPlan {
     bool tablesFit = false;  // false: every ant takes the careful path
     std::uint8_t moves[maxRules + 1][256];
     const std::uint8_t* antMoves[maxAnts + 1];
-    std::unique_ptr<BorderTables> border;  // allocated by the first makeStepPlan, then reused
+    std::unique_ptr<BorderTables> border;  // allocated with the plan
     // The form a single ant's loop takes, chosen by timing both now and then: a branch on the
     // heading is the faster while the ant builds a highway, the pointer form in chaos.
     struct FormChoice {
@@ -52,8 +52,7 @@ struct StepPlan {
     mutable FormChoice choice;
 };
 
-// Fills the plan for the state's run on the screen. Allocates the border tables the first time
-// a plan is filled and never again for that plan.
+// Fills the plan for the state's run on the screen; allocates nothing for screens up to 800 x 600.
 void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen);
 
 // Moves the ants of the plan once each, waiting `delay` units after each when above 0 until the
