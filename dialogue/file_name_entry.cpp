@@ -1,5 +1,6 @@
 // The file name dialogue procedure.
 #include "dialogue/file_name_entry.h"
+#include "dialogue/message.h"
 
 #include "engine/screen_setup.h"
 

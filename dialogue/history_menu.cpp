@@ -4,6 +4,7 @@
 #include "engine/screen_setup.h"
 #include "dialogue/file_name_entry.h"
 #include "dialogue/menu.h"
+#include "dialogue/message.h"
 #include "dialogue/sections.h"
 #include "formats/history_file.h"
 #include "formats/history_picture.h"

@@ -5,6 +5,7 @@
 #include "engine/rule_set.h"
 #include "engine/screen_setup.h"
 #include "dialogue/menu.h"
+#include "dialogue/message.h"
 #include "dialogue/sections.h"
 
 namespace virn {

@@ -99,18 +99,22 @@ void wrap(ProgramState& s) {
 // The move of a movement key, or false for any other key.
 bool moveOf(Key k, int& mx, int& my) {
     mx = my = 0;
+    struct Move {
+        Key key;
+        int mx, my;
+    };
+    // The keypad's 7, 1, 9 and 3 with Num Lock off are home, end, page up and page down.
+    static constexpr Move moves[] = {
+        {Key::left, -1, 0}, {Key::right, 1, 0},  {Key::up, 0, -1},      {Key::down, 0, 1},
+        {Key::home, -1, -1}, {Key::end, -1, 1}, {Key::pageUp, 1, -1}, {Key::pageDown, 1, 1},
+    };
     if (k.isExtended()) {
-        switch (k.extended) {
-            case 'K': mx = -1; return true;
-            case 'M': mx = 1; return true;
-            case 'H': my = -1; return true;
-            case 'P': my = 1; return true;
-            case 'G': mx = -1, my = -1; return true;  // the keypad's 7, 1, 9 and 3 with Num Lock off
-            case 'O': mx = -1, my = 1; return true;
-            case 'I': mx = 1, my = -1; return true;
-            case 'Q': mx = 1, my = 1; return true;
-            default: return false;
-        }
+        for (const Move& m : moves)
+            if (k == m.key) {
+                mx = m.mx, my = m.my;
+                return true;
+            }
+        return false;
     }
     switch (k.ch) {
         case '4': mx = -1; return true;
@@ -257,7 +261,7 @@ Section patternEditorSection(Context& ctx) {
             redraw(ed);
             continue;
         }
-        if (k.ch == keyEscape) {
+        if (k == Key::escape) {
             blankInstruction(ctx.screen);
             ed.linePending = ed.fillPending = false;
             redraw(ed);

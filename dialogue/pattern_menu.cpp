@@ -1,6 +1,7 @@
 // The start pattern menu and its file dialogues: recall, clear, save, load and draw the start pattern.
 #include "engine/screen_setup.h"
 #include "dialogue/menu.h"
+#include "dialogue/message.h"
 #include "dialogue/sections.h"
 #include "dialogue/file_name_entry.h"
 #include "formats/pattern_entry.h"

@@ -1,6 +1,7 @@
 // The paused menu (section "pausedmenu"): the pause is recorded, then continue, a new rule set,
 // New, the history menu or the end.
 #include "engine/resets.h"
+#include "engine/run_loop.h"
 #include "engine/screen_setup.h"
 #include "dialogue/menu.h"
 #include "dialogue/sections.h"
@@ -27,7 +28,7 @@ Section pausedMenuSection(Context& ctx) {
     pauseRun(s);
     clearMessageArea(screen);
     printMenuRow(screen, s, pausedItems, "(paused, ", "or any)", true);
-    screen.locate(2, 52 + s.statusOffset);
+    screen.locate(2, iterationsColumn + s.statusOffset);
     screen.print("Iterations:");
     screen.printInt(s.iterations);
     screen.printLine();

@@ -2,6 +2,7 @@
 // paused replay (resume point 2).
 #include "engine/screen_setup.h"
 #include "dialogue/menu.h"
+#include "dialogue/message.h"
 #include "dialogue/sections.h"
 #include "formats/replay.h"
 
@@ -14,7 +15,9 @@ Section afterStop(Context& ctx, ReplayStop stop) {
         case ReplayStop::finished:
             finishReplay(ctx.state);
             return Section::historyMenu;
-        case ReplayStop::paused: return Section::replayPaused;
+        case ReplayStop::paused:
+        case ReplayStop::interrupted:  // the window's replay asks no poller: never
+            return Section::replayPaused;
         case ReplayStop::closeRequest:
             ctx.state.recoveryPoint = RecoveryPoint::replayrecover1;
             return Section::exitConfirm;

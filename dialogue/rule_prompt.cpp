@@ -5,6 +5,7 @@
 
 #include "engine/resets.h"
 #include "engine/rule_set.h"
+#include "dialogue/message.h"
 #include "dialogue/placement.h"
 #include "dialogue/sections.h"
 #include "engine/screen_setup.h"

@@ -14,8 +14,6 @@ namespace virn {
 
 namespace {
 
-constexpr int overflowColumn = 75;
-
 void drawStatus(const ProgramState& s, Screen& screen) {
     drawTitleHeader(s, screen);
     screen.locate(1, 14);
@@ -104,13 +102,13 @@ void printStatusItems(const ProgramState& s, Screen& screen) {
     screen.locate(2, 1);
     screen.print("Rule: ");
     screen.print(s.ruleSetText);
-    screen.locate(2, off + 25);
+    screen.locate(2, off + antsColumn);
     screen.print("Ants:");
     screen.printInt(s.antCount);
-    screen.locate(2, off + 36);
+    screen.locate(2, off + colourShiftColumn);
     screen.print("Color shift:");
     screen.printInt(s.colourShift);
-    screen.locate(2, off + 52);
+    screen.locate(2, off + iterationsColumn);
     screen.print("Iterations:");
 }
 

@@ -7,9 +7,12 @@
 
 namespace virn {
 
-// Column of the iteration number on row 2, before the status offset: where "Iterations:" at
-// column 52 leaves the cursor.
-inline constexpr int iterationNumberColumn = 63;
+// The columns of the status line's items on row 2, before the status offset.
+inline constexpr int antsColumn = 25;             // "Ants:"
+inline constexpr int colourShiftColumn = 36;      // "Color shift:"
+inline constexpr int iterationsColumn = 52;       // "Iterations:", also on the paused menu
+inline constexpr int iterationNumberColumn = 63;  // the number, where "Iterations:" leaves the cursor
+inline constexpr int overflowColumn = 75;         // "OF" once the counter has wrapped
 
 // Why the run loop returned.
 enum class RunStop {

@@ -67,9 +67,4 @@ void clearMessageArea(Screen& screen) {
     screen.locate(1, 14);
 }
 
-void showMessage(Platform& platform, std::string_view text, double seconds) {
-    platform.screen().printLine(text);
-    platform.pause(seconds);
-}
-
 }  // namespace virn

@@ -37,7 +37,4 @@ void drawTitleHeader(const ProgramState& state, Screen& screen);
 // Clears row 1 from column 14 (66 blanks with line end) and leaves the cursor at row 1, column 14.
 void clearMessageArea(Screen& screen);
 
-// Prints a message at the cursor with line end and pauses up to `seconds` (a key ends it early).
-void showMessage(Platform& platform, std::string_view text, double seconds = 2.0);
-
 }  // namespace virn

@@ -93,15 +93,22 @@ struct ReplayTally {
     std::int64_t iterationsBefore = 0;  // iterations of the entries before this one
     std::int64_t stopAt = 0;  // the iterations done at which to stop (0: none)
     std::int64_t total = 0;
-    std::int64_t nextReport = 0;  // the iteration of this entry at which to report next
+    std::int64_t nextReport = 0;  // the iteration of this entry at which the countdown to a poll runs out
     std::int64_t reportEvery = 1;
     bool toWindow = false;  // a fast replay in the window shows its share there
 };
 
-void reportProgress(const ProgramState& s, Platform& platform, const ReplayProgress* progress, const ReplayTally& tally) {
+// The poll and the window's share; true when the poller is interrupted.
+bool reportProgress(const ProgramState& s, Platform& platform, ReplayPoller* poller, const ReplayTally& tally) {
     const std::int64_t done = saturated(__int128(tally.before) + __int128(s.replayIteration) * std::max(s.antCount, 0));
-    if (progress && progress->report) progress->report(progress->context, done, tally.total);
     if (tally.toWindow && tally.total > 0) platform.showProgress(double(done) / double(tally.total));
+    return poller && poller->innerPoll(done, tally.total);
+}
+
+// The replay's return: the window's share taken down.
+ReplayStop stopped(Platform& platform, const ReplayTally& tally, ReplayStop stop) {
+    if (tally.toWindow) platform.showProgress(-1);
+    return stop;
 }
 
 // The iterations from the next one on that need nothing but the step: no wrap of the counter, no
@@ -172,7 +179,9 @@ void startReplay(ProgramState& s, Screen& screen, Platform&) {
     if (s.historyCount >= 1) beginEntry(s, screen, 1);
 }
 
-ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool keys, const ReplayProgress* progress) {
+bool ReplayPoller::innerPoll(std::int64_t, std::int64_t) { return interrupted(); }
+
+ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool keys, ReplayPoller* poller) {
     if (s.replayEntry < 1) return ReplayStop::finished;
     ReplayTally tally;
     for (int k = 1; k < s.replayEntry; ++k) {
@@ -180,16 +189,16 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
         tally.iterationsBefore = plus(tally.iterationsBefore, s.historyLog.entries[std::size_t(k)].iterations);
     }
     for (int k = 1; k <= s.historyCount; ++k) tally.total = plus(tally.total, entryAntSteps(s, k));
-    tally.stopAt = progress ? progress->stopAt : 0;
+    tally.stopAt = poller ? poller->stopAt : 0;
     tally.toWindow = keys && s.fastReplay == 1;
-    const bool reports = progress || tally.toWindow;
+    const bool reports = poller || tally.toWindow;
     StepPlan plan;
     for (;;) {
-        // A report every few million ant-steps, whatever the entry's number of ants.
+        // The countdown to a poll: a few million ant-steps, whatever the entry's number of ants.
         tally.reportEvery = std::max<std::int64_t>(1, progressInterval / std::max(s.antCount, 1));
         tally.nextReport = reports ? (s.replayIteration / tally.reportEvery + 1) * tally.reportEvery
                                    : std::numeric_limits<std::int64_t>::max();
-        reportProgress(s, platform, progress, tally);
+        if (reportProgress(s, platform, poller, tally)) return stopped(platform, tally, ReplayStop::interrupted);
         // The entry's rules, ants, shift and field stay as they are until its last iteration.
         makeStepPlan(plan, s, screen);
         while (s.replayIteration < s.replayTarget) {
@@ -206,22 +215,22 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
             if (s.cleanserInterval != 0 && s.iterations % s.cleanserInterval == 0) cleanserPass(s, screen);
             if (keys && (s.fastReplay == 0 || s.iterations % fastRefreshInterval == 0)) {
                 ReplayStop stop;
-                if (replayKeyStops(s, platform, stop)) {
-                    if (tally.toWindow) platform.showProgress(-1);
-                    return stop;
-                }
+                if (replayKeyStops(s, platform, stop)) return stopped(platform, tally, stop);
             }
+            bool interrupted = false;
             if (s.replayIteration >= tally.nextReport) {
-                reportProgress(s, platform, progress, tally);
+                interrupted = reportProgress(s, platform, poller, tally);
                 tally.nextReport += tally.reportEvery;
             }
+            // The stop point first: a replay interrupted there is then stopped at its next poll,
+            // which comes at once, and no stop point is passed by.
             if (tally.stopAt > 0 && plus(tally.iterationsBefore, s.replayIteration) == tally.stopAt) return ReplayStop::paused;
+            if (interrupted) return stopped(platform, tally, ReplayStop::interrupted);
         }
-        reportProgress(s, platform, progress, tally);
-        if (s.replayEntry >= s.historyCount) {
-            if (tally.toWindow) platform.showProgress(-1);
-            return ReplayStop::finished;
-        }
+        // Interrupted at the last entry's end, the replay has finished all the same.
+        const bool interrupted = reportProgress(s, platform, poller, tally);
+        if (s.replayEntry >= s.historyCount) return stopped(platform, tally, ReplayStop::finished);
+        if (interrupted) return stopped(platform, tally, ReplayStop::interrupted);
         tally.before = plus(tally.before, entryAntSteps(s, s.replayEntry));
         tally.iterationsBefore = plus(tally.iterationsBefore, s.historyLog.entries[std::size_t(s.replayEntry)].iterations);
         beginEntry(s, screen, s.replayEntry + 1);
@@ -236,10 +245,12 @@ void finishReplay(ProgramState& s) {
     }
 }
 
-void replayWholeHistory(ProgramState& s, Screen& screen, Platform& platform, const ReplayProgress* progress) {
+ReplayStop replayWholeHistory(ProgramState& s, Screen& screen, Platform& platform, ReplayPoller* poller) {
     startReplay(s, screen, platform);
-    runReplay(s, screen, platform, false, progress);
+    const ReplayStop stop = runReplay(s, screen, platform, false, poller);
+    if (stop == ReplayStop::interrupted) return stop;
     finishReplay(s);
+    return stop;
 }
 
 void haltReplay(ProgramState& s) {

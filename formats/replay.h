@@ -13,18 +13,31 @@ namespace virn {
 // Why runReplay returned.
 enum class ReplayStop {
     finished,      // every entry replayed
-    paused,        // a key other than F and S
+    paused,        // a key other than F and S, or the poller's stopAt reached
     closeRequest,  // the close request
+    interrupted,   // the poller was interrupted
 };
 
-// Reports progress of a headless replay: called at each entry's start and end and every few
-// million iterations with the iterations done and the total of the log.
-struct ReplayProgress {
-    void (*report)(void* context, std::int64_t done, std::int64_t total) = nullptr;
-    void* context = nullptr;
+// What a headless replay asks as it goes, as a countdown and an interrupted flag: the replay counts
+// down a few million ant-steps between polls (and polls at each entry's start and end), so that the
+// tight loop never looks at anything, and at each poll calls innerPoll with the ant-steps done and
+// those of the whole log. innerPoll may report them and look for a request to stop, and returns
+// interrupted(); once that is true the replay returns ReplayStop::interrupted at that poll with its
+// working values as they stand, so that another runReplay goes on from there.
+class ReplayPoller {
+public:
+    virtual ~ReplayPoller() = default;
+    // Called when the countdown runs out; this one only returns interrupted().
+    virtual bool innerPoll(std::int64_t done, std::int64_t total);
+    bool interrupted() const { return interrupted_; }
+    void setInterrupted() { interrupted_ = true; }
+    void resetInterrupted() { interrupted_ = false; }
     // When above 0, runReplay returns ReplayStop::paused right after the iteration that brings the
     // iterations done to this count, so that a caller can take the picture there and go on.
     std::int64_t stopAt = 0;
+
+private:
+    bool interrupted_ = false;
 };
 
 // The replay's start: the screen cleared with its title, status hint and border; the delay saved;
@@ -36,10 +49,11 @@ void startReplay(ProgramState& state, Screen& screen, Platform& platform);
 void showReplayStatus(Screen& screen);
 
 // Replays from the working values on (the iteration after replayIteration of replayEntry) until
-// the log is done. With `keys` the keyboard is polled as the replay's rules say, and F and S change
-// the speed; without, it is never polled. Allocates nothing.
+// the log is done, asking `poller` (when given) as it goes. With `keys` the keyboard is polled as
+// the replay's rules say, and F and S change the speed; without, it is never polled. Allocates
+// nothing.
 ReplayStop runReplay(ProgramState& state, Screen& screen, Platform& platform, bool keys,
-                     const ReplayProgress* progress = nullptr);
+                     ReplayPoller* poller = nullptr);
 
 // The key poll of one replay iteration: F and S change the speed and the replay goes on; true when
 // the replay stops for the key (the close request or any other key), with the reason in `stop`.
@@ -53,7 +67,9 @@ void finishReplay(ProgramState& state);
 void haltReplay(ProgramState& state);
 
 // A whole fast replay of the log with no keys (the batch renderer): start, every entry, finish.
-void replayWholeHistory(ProgramState& state, Screen& screen, Platform& platform,
-                        const ReplayProgress* progress = nullptr);
+// An interrupted replay returns ReplayStop::interrupted before the finish, so that runReplay and
+// finishReplay may go on from where it stopped.
+ReplayStop replayWholeHistory(ProgramState& state, Screen& screen, Platform& platform,
+                              ReplayPoller* poller = nullptr);
 
 }  // namespace virn

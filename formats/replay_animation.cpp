@@ -5,6 +5,16 @@
 
 namespace virn {
 
+namespace {
+
+// The animation abandoned (its file goes with the GifAnimation) when the replay was interrupted.
+bool interrupted(std::string& error) {
+    error = "interrupted";
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::int64_t> frameIterations(const ProgramState& s, int frames) {
     __int128 total = 0;
     for (int h = 1; h <= s.historyCount; ++h) {
@@ -36,24 +46,25 @@ std::vector<std::int64_t> frameIterations(const ProgramState& s, int frames) {
 }
 
 bool animateWholeHistory(ProgramState& s, Screen& screen, Platform& platform, const AnimationSettings& settings,
-                         const std::string& path, std::string& error, const ReplayProgress* progress) {
+                         const std::string& path, std::string& error, ReplayPoller* poller) {
     const std::vector<std::int64_t> at = frameIterations(s, settings.frames);
     GifAnimation animation;
     startReplay(s, screen, platform);
     if (!animation.open(path, screen.width(), screen.height(), settings.scale, settings.fps, error)) return false;
-    ReplayProgress pieces = progress ? *progress : ReplayProgress{};
+    ReplayPoller quiet;
+    ReplayPoller& pieces = poller ? *poller : quiet;
     std::int64_t done = 0;
     for (const std::int64_t target : at) {
         // Frames that fall on the same iteration show the same picture.
         if (target > done) {
             pieces.stopAt = target;
-            runReplay(s, screen, platform, false, &pieces);
+            if (runReplay(s, screen, platform, false, &pieces) == ReplayStop::interrupted) return interrupted(error);
             done = target;
         }
         animation.addFrame(screen.pixels());
     }
     pieces.stopAt = 0;
-    runReplay(s, screen, platform, false, &pieces);
+    if (runReplay(s, screen, platform, false, &pieces) == ReplayStop::interrupted) return interrupted(error);
     finishReplay(s);
     animation.addFrame(screen.pixels());
     return animation.commit(error);

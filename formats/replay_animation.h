@@ -24,9 +24,11 @@ struct AnimationSettings {
 std::vector<std::int64_t> frameIterations(const ProgramState& state, int frames);
 
 // A whole fast replay of the log, as replayWholeHistory does, that also writes its frames to
-// `path`; the screen is left as the still picture. False with `error` set when the animation cannot
-// be written (no partial file is left).
+// `path`; the screen is left as the still picture. The frames are taken at the poller's stop
+// points, so its own stopAt is not used. False with `error` set when the animation cannot be
+// written, or when the poller was interrupted (poller->interrupted() tells which); either way no
+// partial file is left.
 bool animateWholeHistory(ProgramState& state, Screen& screen, Platform& platform, const AnimationSettings& settings,
-                         const std::string& path, std::string& error, const ReplayProgress* progress = nullptr);
+                         const std::string& path, std::string& error, ReplayPoller* poller = nullptr);
 
 }  // namespace virn

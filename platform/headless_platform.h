@@ -17,7 +17,7 @@ struct ScriptExhausted {};
 class HeadlessPlatform : public Platform {
 public:
     // Length of one step delay unit in virtual seconds.
-    static constexpr double delayUnitSeconds = 0.375e-6;
+    static constexpr double delayUnitSeconds = stepDelayUnitSeconds;
 
     explicit HeadlessPlatform(Screen& screen) : Platform(screen) {}
 

@@ -85,8 +85,8 @@ std::string readTypedLine(Platform& platform, std::string_view prompt, bool wide
     for (;;) {
         const Key k = waitShowingCursor(platform, saved);
         if (k.isExtended()) continue;  // arrows and the close request are not part of a line
-        if (k.ch == keyEnter || k.ch == '\n') break;
-        if (k.ch == keyBackspace || k.ch == 127) {
+        if (k == Key::enter || k.ch == '\n') break;
+        if (k == Key::backspace || k.ch == 127) {
             if (!line.empty()) {
                 line.pop_back();
                 screen.locate(startRow, startColumn + int(line.size()));

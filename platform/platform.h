@@ -11,28 +11,63 @@
 namespace virn {
 
 // What a polled keyboard gives: nothing, one character, or an extended key (a zero character and
-// a letter: 'H' up, 'P' down, 'K' left, 'M' right, 'k' the close request).
+// the key's console scan code as a letter, 'H' for up, 'k' for the close request). The keys have
+// names below; the window maps its own keys to them.
 struct Key {
     char ch = 0;
     char extended = 0;
 
-    static Key character(char c) { return Key{c, 0}; }
-    static Key extendedKey(char letter) { return Key{0, letter}; }
-    static Key closeRequest() { return Key{0, 'k'}; }
+    static constexpr Key character(char c) { return Key{c, 0}; }
+    static constexpr Key extendedKey(char letter) { return Key{0, letter}; }
+    static constexpr Key closeRequest() { return Key{0, 'k'}; }
 
-    bool none() const { return ch == 0 && extended == 0; }
-    bool isClose() const { return ch == 0 && extended == 'k'; }
-    bool isExtended() const { return ch == 0 && extended != 0; }
+    constexpr bool none() const { return ch == 0 && extended == 0; }
+    constexpr bool isClose() const { return ch == 0 && extended == 'k'; }
+    constexpr bool isExtended() const { return ch == 0 && extended != 0; }
     // The character in upper case; 0 for no key and for extended keys.
-    char upper() const { return (ch >= 'a' && ch <= 'z') ? char(ch - 32) : ch; }
+    constexpr char upper() const { return (ch >= 'a' && ch <= 'z') ? char(ch - 32) : ch; }
     // The key as the text a polled keyboard gives: "", "a" or "\0H".
     std::string text() const;
     bool operator==(const Key&) const = default;
+
+    // Keys that type a control character.
+    static const Key enter, backspace, escape, tab;
+    // The cursor block, which the keypad with Num Lock off sends too (its 7 is home, 3 page down).
+    static const Key up, down, left, right, home, end, pageUp, pageDown, insert, del;
+    static const Key f1, f2, f3, f4, f5, f6, f7, f8, f9, f10;
 };
 
 inline constexpr char keyEnter = 13;
 inline constexpr char keyBackspace = 8;
 inline constexpr char keyEscape = 27;
+
+inline constexpr Key Key::enter = Key::character(keyEnter);
+inline constexpr Key Key::backspace = Key::character(keyBackspace);
+inline constexpr Key Key::escape = Key::character(keyEscape);
+inline constexpr Key Key::tab = Key::character('\t');
+inline constexpr Key Key::up = Key::extendedKey('H');
+inline constexpr Key Key::down = Key::extendedKey('P');
+inline constexpr Key Key::left = Key::extendedKey('K');
+inline constexpr Key Key::right = Key::extendedKey('M');
+inline constexpr Key Key::home = Key::extendedKey('G');
+inline constexpr Key Key::end = Key::extendedKey('O');
+inline constexpr Key Key::pageUp = Key::extendedKey('I');
+inline constexpr Key Key::pageDown = Key::extendedKey('Q');
+inline constexpr Key Key::insert = Key::extendedKey('R');
+inline constexpr Key Key::del = Key::extendedKey('S');
+inline constexpr Key Key::f1 = Key::extendedKey(';');
+inline constexpr Key Key::f2 = Key::extendedKey('<');
+inline constexpr Key Key::f3 = Key::extendedKey('=');
+inline constexpr Key Key::f4 = Key::extendedKey('>');
+inline constexpr Key Key::f5 = Key::extendedKey('?');
+inline constexpr Key Key::f6 = Key::extendedKey('@');
+inline constexpr Key Key::f7 = Key::extendedKey('A');
+inline constexpr Key Key::f8 = Key::extendedKey('B');
+inline constexpr Key Key::f9 = Key::extendedKey('C');
+inline constexpr Key Key::f10 = Key::extendedKey('D');
+
+// The length of one step delay unit, in seconds, on every platform.
+inline constexpr double stepDelayUnitSeconds = 0.375e-6;
 
 class Platform {
 public:

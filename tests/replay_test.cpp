@@ -37,6 +37,20 @@ const std::vector<RecordedRun> fiveRuns = {
     {"RLR", 0, 500, {{300, 500, 0}, {310, 500, 2}}},
 };
 
+// A poller that keeps every poll's ant-steps done and the total, and is interrupted at its poll
+// number interruptAt (from 1; 0: never).
+struct SeenPoller : ReplayPoller {
+    std::vector<std::int64_t> done;
+    std::int64_t total = 0;
+    std::size_t interruptAt = 0;
+    bool innerPoll(std::int64_t doneNow, std::int64_t totalNow) override {
+        done.push_back(doneNow);
+        total = totalNow;
+        if (done.size() == interruptAt) setInterrupted();
+        return interrupted();
+    }
+};
+
 class ReplayTest : public ::testing::Test {
 protected:
     void record(const std::vector<RecordedRun>& runs, ProgramState* into = nullptr) {
@@ -267,19 +281,15 @@ TEST_F(ReplayTest, ProgressOfRunsAtTheEdgeOf64BitsSaturates) {
     for (int i = 0; i < maxAnts; ++i) many.push_back(AntStart{100 + 3 * i, 100 + i, i % 4});
     const std::int64_t huge = std::numeric_limits<std::int64_t>::max() - 5;
     record({{"RL", 0, huge, many}, {"LLRR", 0, huge, many}});
-    std::int64_t seen[2] = {-1, -1};  // the last report's ant-steps done and in all
-    ReplayProgress progress{[](void* context, std::int64_t done, std::int64_t total) {
-                                auto* into = static_cast<std::int64_t*>(context);
-                                into[0] = done;
-                                into[1] = total;
-                            },
-                            seen, 3000};
+    SeenPoller seen;
+    seen.stopAt = 3000;
     s.state.fastReplay = 1;
     startReplay(s.state, s.screen, s.platform);
-    EXPECT_EQ(runReplay(s.state, s.screen, s.platform, false, &progress), ReplayStop::paused);
+    EXPECT_EQ(runReplay(s.state, s.screen, s.platform, false, &seen), ReplayStop::paused);
     EXPECT_EQ(s.state.replayIteration, 3000);
-    EXPECT_EQ(seen[1], std::numeric_limits<std::int64_t>::max());
-    EXPECT_GE(seen[0], 0);
+    EXPECT_EQ(seen.total, std::numeric_limits<std::int64_t>::max());
+    ASSERT_FALSE(seen.done.empty());
+    EXPECT_GE(seen.done.back(), 0);
 }
 
 TEST_F(ReplayTest, ProgressCountsAntStepsAndTheWindowShowsIt) {
@@ -287,18 +297,9 @@ TEST_F(ReplayTest, ProgressCountsAntStepsAndTheWindowShowsIt) {
     for (int i = 0; i < maxAnts; ++i) many.push_back(AntStart{100 + 3 * i, 100 + i, i % 4});
     const std::vector<RecordedRun> runs = {{"RL", 0, 10000, {{400, 300, 0}}}, {"RL", 0, 100000, many}};
     record(runs);
-    struct Seen {
-        std::vector<std::int64_t> done;
-        std::int64_t total = 0;
-    } seen;
-    ReplayProgress progress{[](void* context, std::int64_t done, std::int64_t total) {
-                                auto* into = static_cast<Seen*>(context);
-                                into->done.push_back(done);
-                                into->total = total;
-                            },
-                            &seen};
+    SeenPoller seen;
     s.state.fastReplay = 1;
-    replayWholeHistory(s.state, s.screen, s.platform, &progress);
+    replayWholeHistory(s.state, s.screen, s.platform, &seen);
     EXPECT_EQ(seen.total, 10000 + 100000 * maxAnts);
     ASSERT_FALSE(seen.done.empty());
     EXPECT_TRUE(std::is_sorted(seen.done.begin(), seen.done.end()));
@@ -320,6 +321,53 @@ TEST_F(ReplayTest, ProgressCountsAntStepsAndTheWindowShowsIt) {
     EXPECT_LT(shown.front(), 0.01);
     EXPECT_GT(shown.back(), 0.8);
     EXPECT_EQ(s.platform.progress(), -1);
+}
+
+// An interrupted replay returns at that poll with its working values as they stand (at an entry's
+// start, at its end, inside a run of many ants, and on a stop point), and a replay that goes on
+// from there ends on the picture and counters of one never interrupted.
+TEST_F(ReplayTest, AnInterruptedReplayGoesOnFromWhereItStopped) {
+    std::vector<AntStart> many;
+    for (int i = 0; i < 50; ++i) many.push_back(AntStart{100 + 7 * i, 150 + 3 * i, i % 4});
+    const std::vector<RecordedRun> runs = {{"RL", 0, 10000, {{400, 300, 0}}}, {"LLRR", 2, 300000, many}};
+    Session whole;
+    record(runs, &whole.state);
+    whole.state.fastReplay = 1;
+    EXPECT_EQ(replayWholeHistory(whole.state, whole.screen, whole.platform), ReplayStop::finished);
+    // Entry 2 polls every 83886 iterations (4194304 ant-steps of 50 ants); poll 1 is entry 1's
+    // start, 2 its end, 3 entry 2's start, 4 its first poll inside.
+    struct Case {
+        std::size_t interruptAt;
+        std::int64_t stopAt;
+        int entry;
+        std::int64_t iteration;
+    } cases[] = {{1, 0, 1, 0}, {2, 0, 1, 10000}, {3, 0, 2, 0}, {4, 0, 2, 83886}, {4, 10000 + 83886, 2, 83886}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("poll " + std::to_string(c.interruptAt) + " stop at " + std::to_string(c.stopAt));
+        Session at;
+        record(runs, &at.state);
+        at.state.fastReplay = 1;
+        SeenPoller poller;
+        poller.interruptAt = c.interruptAt;
+        poller.stopAt = c.stopAt;
+        startReplay(at.state, at.screen, at.platform);
+        // On a stop point the replay stops there first, and is interrupted at the next poll.
+        const ReplayStop first = c.stopAt > 0 ? ReplayStop::paused : ReplayStop::interrupted;
+        EXPECT_EQ(runReplay(at.state, at.screen, at.platform, false, &poller), first);
+        EXPECT_EQ(at.state.replayEntry, c.entry);
+        EXPECT_EQ(at.state.replayIteration, c.iteration);
+        EXPECT_EQ(runReplay(at.state, at.screen, at.platform, false, &poller), ReplayStop::interrupted);
+        EXPECT_EQ(at.state.replayIteration, c.iteration);
+        poller.resetInterrupted();
+        poller.interruptAt = 0;
+        poller.stopAt = 0;
+        EXPECT_EQ(runReplay(at.state, at.screen, at.platform, false, &poller), ReplayStop::finished);
+        finishReplay(at.state);
+        EXPECT_EQ(at.state.runIterations, whole.state.runIterations);
+        EXPECT_EQ(at.state.iterations, whole.state.iterations);
+        EXPECT_TRUE(std::equal(at.screen.pixels(), at.screen.pixels() + 800 * 600, whole.screen.pixels()));
+        EXPECT_EQ(at.row(2), whole.row(2));
+    }
 }
 
 }  // namespace

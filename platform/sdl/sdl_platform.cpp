@@ -41,7 +41,7 @@ constexpr Nanos pauseSliceNanos = 12'000'000;     // the longest single wait ins
 constexpr Nanos sleepThresholdNanos = 2'000'000;  // shorter step delays spin, longer ones sleep
 constexpr Nanos titleNanos = 4 * nanosPerSecond;  // how long the title names a saved picture
 constexpr Nanos maxPresentGapNanos = nanosPerSecond / 2;  // however slow the display, 2 pictures a second
-constexpr double delayUnitNanos = sdlDelayUnitSeconds * 1e9;
+constexpr double delayUnitNanos = stepDelayUnitSeconds * 1e9;
 constexpr std::size_t queueCapacity = 256;
 constexpr long maxCountdown = 1'000'000;
 
@@ -361,7 +361,7 @@ void SdlPlatform::updateTitle() {
     }
     if (hooks_.stepDelay) {
         const std::int32_t delay = hooks_.stepDelay();
-        const double moves = delay > 0 ? 1.0 / (double(delay) * sdlDelayUnitSeconds) : 0;
+        const double moves = delay > 0 ? 1.0 / (double(delay) * stepDelayUnitSeconds) : 0;
         const std::size_t left = sizeof title - std::size_t(used);
         if (delay <= 0) std::snprintf(title + used, left, "  full speed");
         else if (moves >= 1e6) std::snprintf(title + used, left, "  %.1f M moves/s", moves / 1e6);
@@ -477,43 +477,45 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
     }
 }
 
-// The keys that give no text become extended keys by their console scan codes; the cursor keys
-// keep their auto-repeat, the others do not repeat.
+// The keys that give no text become the program's extended keys; the cursor keys keep their
+// auto-repeat, the others do not repeat.
 struct ScanKey {
     SDL_Keycode sym;
-    char scan;
+    Key key;
     bool repeats;
 };
 
 constexpr ScanKey scanKeys[] = {
-    {SDLK_F1, ';', false}, {SDLK_F2, '<', false}, {SDLK_F3, '=', false}, {SDLK_F4, '>', false},
-    {SDLK_F5, '?', false}, {SDLK_F6, '@', false}, {SDLK_F7, 'A', false}, {SDLK_F8, 'B', false},
-    {SDLK_F9, 'C', false}, {SDLK_F10, 'D', false}, {SDLK_HOME, 'G', true}, {SDLK_UP, 'H', true},
-    {SDLK_PAGEUP, 'I', true}, {SDLK_LEFT, 'K', true}, {SDLK_RIGHT, 'M', true}, {SDLK_END, 'O', true},
-    {SDLK_DOWN, 'P', true}, {SDLK_PAGEDOWN, 'Q', true}, {SDLK_INSERT, 'R', false}, {SDLK_DELETE, 'S', false},
+    {SDLK_F1, Key::f1, false}, {SDLK_F2, Key::f2, false}, {SDLK_F3, Key::f3, false}, {SDLK_F4, Key::f4, false},
+    {SDLK_F5, Key::f5, false}, {SDLK_F6, Key::f6, false}, {SDLK_F7, Key::f7, false}, {SDLK_F8, Key::f8, false},
+    {SDLK_F9, Key::f9, false}, {SDLK_F10, Key::f10, false}, {SDLK_HOME, Key::home, true}, {SDLK_UP, Key::up, true},
+    {SDLK_PAGEUP, Key::pageUp, true}, {SDLK_LEFT, Key::left, true}, {SDLK_RIGHT, Key::right, true},
+    {SDLK_END, Key::end, true}, {SDLK_DOWN, Key::down, true}, {SDLK_PAGEDOWN, Key::pageDown, true},
+    {SDLK_INSERT, Key::insert, false}, {SDLK_DELETE, Key::del, false},
 };
 
 // With Num Lock on the keypad types digits (as text); with it off it is a second set of cursor keys.
 constexpr ScanKey keypadKeys[] = {
-    {SDLK_KP_7, 'G', true}, {SDLK_KP_8, 'H', true}, {SDLK_KP_9, 'I', true}, {SDLK_KP_4, 'K', true},
-    {SDLK_KP_6, 'M', true}, {SDLK_KP_1, 'O', true}, {SDLK_KP_2, 'P', true}, {SDLK_KP_3, 'Q', true},
-    {SDLK_KP_0, 'R', false}, {SDLK_KP_PERIOD, 'S', false},
+    {SDLK_KP_7, Key::home, true}, {SDLK_KP_8, Key::up, true}, {SDLK_KP_9, Key::pageUp, true},
+    {SDLK_KP_4, Key::left, true}, {SDLK_KP_6, Key::right, true}, {SDLK_KP_1, Key::end, true},
+    {SDLK_KP_2, Key::down, true}, {SDLK_KP_3, Key::pageDown, true}, {SDLK_KP_0, Key::insert, false},
+    {SDLK_KP_PERIOD, Key::del, false},
 };
 
 // The key's extended key, or no key.
 Key scanKeyOf(const SDL_Keysym& keysym, bool repeat) {
     const bool numLock = (keysym.mod & KMOD_NUM) != 0;
     for (const ScanKey& k : scanKeys)
-        if (k.sym == keysym.sym) return repeat && !k.repeats ? Key{} : Key::extendedKey(k.scan);
+        if (k.sym == keysym.sym) return repeat && !k.repeats ? Key{} : k.key;
     for (const ScanKey& k : keypadKeys)
-        if (!numLock && k.sym == keysym.sym) return repeat && !k.repeats ? Key{} : Key::extendedKey(k.scan);
+        if (!numLock && k.sym == keysym.sym) return repeat && !k.repeats ? Key{} : k.key;
     return Key{};
 }
 
 // Tab and Ctrl with a letter give no text event: they become their control characters here.
 Key controlKeyOf(const SDL_Keysym& keysym, bool repeat) {
     if (repeat) return Key{};
-    if (keysym.sym == SDLK_TAB) return Key::character('\t');
+    if (keysym.sym == SDLK_TAB) return Key::tab;
     if ((keysym.mod & KMOD_CTRL) != 0 && keysym.sym >= SDLK_a && keysym.sym <= SDLK_z)
         return Key::character(char(keysym.sym - SDLK_a + 1));
     return Key{};
@@ -530,7 +532,7 @@ void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& key) {
             if (alt) {
                 if (!repeat) toggleFullscreen();
             } else if (!repeat) {
-                push(Key::character(keyEnter));
+                push(Key::enter);
             }
             return;
         case SDLK_F11:
@@ -545,9 +547,9 @@ void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& key) {
                 return;
             }
             break;
-        case SDLK_BACKSPACE: push(Key::character(keyBackspace)); return;
+        case SDLK_BACKSPACE: push(Key::backspace); return;
         case SDLK_ESCAPE:
-            if (!repeat) push(Key::character(keyEscape));
+            if (!repeat) push(Key::escape);
             return;
         default: break;
     }

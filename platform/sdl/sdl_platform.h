@@ -12,9 +12,6 @@
 
 namespace virn {
 
-// Length of one step delay unit in seconds.
-inline constexpr double sdlDelayUnitSeconds = 0.375e-6;
-
 // What the window asks of the program, which the platform layer cannot know by itself. Either may
 // be left empty: pictures then carry no texts, and the title shows no speed.
 struct WindowHooks {
