@@ -154,6 +154,29 @@ TEST_F(MarkedStepFixture, ColoursThatLookLikeMarksInsideAreColours) {
     }
 }
 
+// Arenas as narrow as one cell each way, and one against the screen's edges: every step wraps on
+// some axis, and the marks of two sides lie side by side.
+TEST_F(MarkedStepFixture, NarrowArenasWrapAsTheRulesSay) {
+    const Arena arenas[] = {
+        {100, 100, 102, 102, 0, 0},  // one cell
+        {100, 100, 102, 106, 0, 0},  // one column of four
+        {100, 100, 104, 103, 0, 0},  // three by two
+        {0, 32, 799, 599, 0, 0},     // the whole screen below the text rows
+    };
+    for (const Arena& arena : arenas) {
+        SCOPED_TRACE("arena " + std::to_string(arena.left) + " " + std::to_string(arena.right));
+        s.screen.clear();
+        st.arena = arena;
+        rules("LRRRRRLLRRRLRLLR:FB", 1);
+        for (int count : {1, 9}) {
+            st.antCount = count;
+            for (int i = 1; i <= count; ++i) ant(i) = Ant{arena.left + 1 + i % 2 * (arena.right - arena.left - 2), arena.top + 1, i % 4};
+            compare({1, 2, 3, 50, 700}, false);
+            compare({1, 2, 3, 50}, true);
+        }
+    }
+}
+
 // Stepping through stepPasses with a stray ant keeps the careful path for it and the rest exact.
 TEST_F(MarkedStepFixture, StrayAntsKeepTheCarefulPath) {
     rules("RL:LLRR", 2);
