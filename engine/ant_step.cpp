@@ -23,7 +23,10 @@
 //   the call ends. 0.43 of the plain loop for 200 ants with one rule, with three rules and a
 //   shift, and with 16 letters and a shift; 0.47 for 10 ants; 0.53-0.88 watching for a wall hit.
 //   Marking costs about 3 microseconds (each column cell is a cache line of its own), so only
-//   calls of at least as many ant-steps as there are border cells mark it.
+//   calls of at least as many ant-steps as there are border cells mark it. The marks are never
+//   seen: a guard puts the border back however the call ends, and nothing reads the screen while
+//   a call runs (the window presents only between calls, from its polls and waits; each atlas
+//   worker has a screen of its own), as ant_step_marked.cpp says in full.
 // - Marked border, one ant: a pointer into the field and a table row by heading; the chain from
 //   cell to cell is the cell's load, the entry's load and an add, with the mark test off it: 0.72
 //   of the plain loop in chaos (RL), 0.54 for a 12-letter rule, but 2.7-3.1 in a highway, where
