@@ -313,7 +313,10 @@ long chosenForm(const StepPlan& plan, long passes, int& wallHit, Branching branc
             } else {
                 // A trial that confirms the choice costs a slow chunk for nothing: space them out
                 // while the ants' phase lasts, and come back to short spacing when it changes.
-                const bool branchingNow = choice.branchingNanos < nanos;
+                // The form in use is left only for one at least a tenth faster, so that a chunk
+                // slowed by something else on the machine does not switch a good choice.
+                const bool branchingNow = choice.branching ? !(nanos < 0.9 * choice.branchingNanos)
+                                                           : choice.branchingNanos < 0.9 * nanos;
                 choice.trialSpacing = branchingNow == choice.branching ? std::min(choice.trialSpacing * 2, maxSpacing) : 16;
                 choice.branching = branchingNow;
                 choice.chunksToTrial = choice.trialSpacing;
