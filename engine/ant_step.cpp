@@ -348,17 +348,12 @@ long manyAnts(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall
 bool worthMarking(const StepPlan& plan, long passes) {
     const Arena& a = plan.arena;
     const long borderCells = 2L * (a.right - a.left - 1) + 2L * (a.bottom - a.top - 1);
-    return plan.border->fit && passes >= borderCells / plan.antCount + 1;
+    return plan.border.fit && passes >= borderCells / plan.antCount + 1;
 }
 
 }  // namespace
 
 }  // namespace antstep
-
-// Everything the plan holds is allocated here, once, so that filling it allocates nothing: the
-// border's keeping place is sized for the largest screen mode.
-StepPlan::StepPlan() : border(std::make_unique<BorderTables>()) { border->saved.resize(2 * (800 + 600)); }
-StepPlan::~StepPlan() = default;
 
 int stateColour(int state, int colourShift) { return antstep::shiftedColour(state, colourShift); }
 int colourState(int colour, int colourShift) { return antstep::unshiftedState(colour, colourShift); }
@@ -375,7 +370,7 @@ void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen) {
     plan.arena = state.arena;
     plan.width = screen.width();
     plan.pixels = screen.pixels();
-    plan.border->fit = false;
+    plan.border.fit = false;
     const Arena& a = plan.arena;
     // The tables need the whole arena on the screen, an interior, and a shift that keeps every
     // colour within 0..15.

@@ -54,7 +54,7 @@ void BorderGuard::eachBorderCell(Visit visit) const {
 
 BorderGuard::BorderGuard(const StepPlan& plan) : plan_(plan) {
     std::uint8_t* const pixels = plan.pixels;
-    std::uint8_t* const saved = plan.border->saved.data();
+    std::uint8_t* const saved = plan.border.saved;
     eachBorderCell([&](std::size_t k, std::ptrdiff_t at, int side) {
         saved[k] = pixels[at];
         pixels[at] = std::uint8_t(borderMark + side);
@@ -63,41 +63,40 @@ BorderGuard::BorderGuard(const StepPlan& plan) : plan_(plan) {
 
 BorderGuard::~BorderGuard() {
     std::uint8_t* const pixels = plan_.pixels;
-    const std::uint8_t* const saved = plan_.border->saved.data();
+    const std::uint8_t* const saved = plan_.border.saved;
     eachBorderCell([&](std::size_t k, std::ptrdiff_t at, int) { pixels[at] = saved[k]; });
 }
 
 void makeBorderTables(StepPlan& plan, int screenHeight) {
-    BorderTables& t = *plan.border;
+    BorderTables& t = plan.border;
     const Arena& a = plan.arena;
-    // The words keep a cell's offset in 32 bits.
-    t.fit = plan.tablesFit && std::int64_t(plan.width) * screenHeight < (std::int64_t(1) << 31);
+    const std::int64_t innerWidth = a.right - a.left - 1, innerHeight = a.bottom - a.top - 1;
+    // The words keep a cell's offset in 32 bits, and the border is kept in a table of its own.
+    t.fit = plan.tablesFit && std::int64_t(plan.width) * screenHeight < (std::int64_t(1) << 31) &&
+            2 * (innerWidth + innerHeight) <= std::int64_t(maxBorderCells);
     if (!t.fit) return;
     const int width = plan.width;
-    const std::int64_t innerWidth = a.right - a.left - 1, innerHeight = a.bottom - a.top - 1;
     t.wrap[0] = innerHeight * width;
     t.wrap[1] = -innerWidth;
     t.wrap[2] = -innerHeight * width;
     t.wrap[3] = innerWidth;
-    const std::size_t borderCells = std::size_t(2 * (innerWidth + innerHeight));
-    if (t.saved.size() < borderCells) t.saved.resize(borderCells);
     const int used = std::min(plan.ruleCount, plan.antCount);
     for (int r = 1; r <= used; ++r)
         for (int h = 0; h < 4; ++h)
-            for (int c = 0; c < 128; ++c) {
+            for (int c = 0; c < markedColours; ++c) {
                 const unsigned move = plan.moves[r][c];
                 const int next = (h + int(move >> 4)) & 3;
                 const std::int64_t turn = (std::int64_t(next) - h) * (std::int64_t(1) << wordHeadingShift);
-                const std::size_t k = std::size_t(r) * markedRuleEntries + std::size_t(h) * 128 + std::size_t(c);
+                const std::size_t k = (std::size_t(r) * 4 + std::size_t(h)) * markedColours + std::size_t(c);
                 t.adds[k] = std::uint64_t(turn + stepOffset(next, width));
                 t.nexts[k] = std::uint8_t(move & 15);
             }
     if (plan.antCount != 1) return;
     for (int h = 0; h < 4; ++h)
-        for (int c = 0; c < 128; ++c) {
+        for (int c = 0; c < markedColours; ++c) {
             const unsigned move = plan.moves[1][c];
             const int next = (h + int(move >> 4)) & 3;
-            t.single[h * 128 + c] = PointerMove{std::int32_t(stepOffset(next, width)), std::uint16_t(next * 128),
+            t.single[h * markedColours + c] = PointerMove{std::int32_t(stepOffset(next, width)), std::uint16_t(next * markedColours),
                                                 std::uint8_t(move & 15), std::uint8_t(next)};
         }
 }
@@ -117,8 +116,8 @@ std::uint64_t wordOf(const StepPlan& plan, int i) {
 
 int headingOf(std::uint64_t word) { return int(word >> wordHeadingShift) & 3; }
 
-// The move by the full table, for a colour of 0x80 and above that an edited picture put inside
-// the arena.
+// The move by the full table, for a colour of 16 and above that an edited picture put inside the
+// arena.
 std::uint64_t movedByFullTable(const StepPlan& plan, std::uint64_t word, const std::uint8_t* moves) {
     const std::uint32_t at = std::uint32_t(word);
     const unsigned move = moves[plan.pixels[at]];
@@ -128,19 +127,19 @@ std::uint64_t movedByFullTable(const StepPlan& plan, std::uint64_t word, const s
            std::uint64_t(at + stepOffset(next, plan.width));
 }
 
-// Ant i's move when its cell reads 0x80 or above: on the border it wraps and reads again.
+// Ant i's move when its cell reads 16 or above: on the border it wraps and reads again.
 [[gnu::noinline]] std::uint64_t unusualMove(const StepPlan& plan, std::uint64_t word, int i) {
     for (;;) {
         const std::uint32_t at = std::uint32_t(word);
         const unsigned c = plan.pixels[at];
-        if (c < borderMark) {
+        if (c < markedColours) {
             const std::size_t k = std::size_t(word >> 32) | c;
-            plan.pixels[at] = plan.border->nexts[k];
-            return word + plan.border->adds[k];
+            plan.pixels[at] = plan.border.nexts[k];
+            return word + plan.border.adds[k];
         }
-        const int side = borderSide(plan, at);
+        const int side = c >= borderMark ? borderSide(plan, at) : -1;
         if (side < 0) return movedByFullTable(plan, word, plan.antMoves[i]);
-        word += std::uint64_t(plan.border->wrap[side]);
+        word += std::uint64_t(plan.border.wrap[side]);
     }
 }
 
@@ -149,8 +148,8 @@ std::uint64_t movedByFullTable(const StepPlan& plan, std::uint64_t word, const s
 template <bool watch>
 long markedPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
     std::uint8_t* const pixels = plan.pixels;
-    const std::uint64_t* const adds = plan.border->adds;
-    const std::uint8_t* const nexts = plan.border->nexts;
+    const std::uint64_t* const adds = plan.border.adds;
+    const std::uint8_t* const nexts = plan.border.nexts;
     const int count = plan.antCount;
     long done = 0;
     while (done < passes) {
@@ -159,7 +158,7 @@ long markedPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
             std::uint64_t word = words[i];
             const std::uint32_t at = std::uint32_t(word);
             const unsigned c = pixels[at];
-            if (c >= borderMark) [[unlikely]] {
+            if (c >= markedColours) [[unlikely]] {
                 word = unusualMove(plan, word, i);
             } else {
                 // Both loads before the store, which may alias anything.
@@ -192,7 +191,7 @@ int antsFromWords(const StepPlan& plan, const std::uint64_t* words) {
         std::uint64_t at = std::uint32_t(words[i]);
         if (plan.pixels[at] >= borderMark)
             if (const int side = borderSide(plan, at); side >= 0) {
-                at = std::uint64_t(std::int64_t(at) + plan.border->wrap[side]);
+                at = std::uint64_t(std::int64_t(at) + plan.border.wrap[side]);
                 wallHit = 1;
             }
         plan.ants[i] = Ant{int(at % std::uint64_t(plan.width)), int(at / std::uint64_t(plan.width)),
@@ -216,18 +215,18 @@ long manyAntsMarked(const StepPlan& plan, long passes, bool stopAtWall, int& wal
 // The chain from one cell to the next is the cell's load, the row entry's load and an add; the
 // mark test hangs off it as a branch that is almost never taken.
 long singleAntPointer(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit) {
-    const BorderTables& t = *plan.border;
+    const BorderTables& t = plan.border;
     Ant& ant = plan.ants[1];
     std::uint8_t* const pixels = plan.pixels;
     const PointerMove* const rows = t.single;
     std::uint8_t* cell = pixels + std::ptrdiff_t(ant.y) * plan.width + ant.x;
     int heading = ant.heading & 3;
-    const PointerMove* row = rows + heading * 128;
+    const PointerMove* row = rows + heading * markedColours;
     long done = 0;
     while (done < passes) {
         const unsigned c = *cell;
-        if (c >= borderMark) [[unlikely]] {
-            const int side = borderSide(plan, std::uint64_t(cell - pixels));
+        if (c >= markedColours) [[unlikely]] {
+            const int side = c >= borderMark ? borderSide(plan, std::uint64_t(cell - pixels)) : -1;
             if (side >= 0) {
                 if (stopAtWall) break;  // the last pass wrapped: the wrap is made below
                 cell += t.wrap[side];
@@ -235,9 +234,9 @@ long singleAntPointer(const StepPlan& plan, long passes, bool stopAtWall, int& w
             }
             const unsigned move = plan.antMoves[1][c];
             *cell = std::uint8_t(move & 15);
-            heading = (int(row - rows) / 128 + int(move >> 4)) & 3;
+            heading = (int(row - rows) / markedColours + int(move >> 4)) & 3;
             cell += stepOffset(heading, plan.width);
-            row = rows + heading * 128;
+            row = rows + heading * markedColours;
             ++done;
             continue;
         }
@@ -256,7 +255,7 @@ long singleAntPointer(const StepPlan& plan, long passes, bool stopAtWall, int& w
             at = std::uint64_t(std::int64_t(at) + t.wrap[side]);
             hit = 1;
         }
-    ant = Ant{int(at % std::uint64_t(plan.width)), int(at / std::uint64_t(plan.width)), int(row - rows) / 128};
+    ant = Ant{int(at % std::uint64_t(plan.width)), int(at / std::uint64_t(plan.width)), int(row - rows) / markedColours};
     wallHit = hit;
     return done;
 }

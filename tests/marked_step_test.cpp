@@ -30,13 +30,13 @@ struct MarkedStepFixture : ::testing::Test {
     }
     Ant& ant(int i) { return st.antTable.ants[std::size_t(i)]; }
     // The interior painted at random with `share` of its cells in colours 0..15, and a few cells in
-    // colours of 0x80 and above, the marks' own among them, as an edited picture may hold.
+    // colours of 16 and above, the marks' own among them, as an edited picture may hold.
     void paint(double share, unsigned seed) {
         seedRandom(st, seed);
         for (int y = a.top + 1; y < a.bottom; ++y)
             for (int x = a.left + 1; x < a.right; ++x) {
                 if (randomNumber(st) < share) s.screen.setPixel(x, y, int(randomNumber(st) * 16));
-                if (randomNumber(st) < 0.001) s.screen.setPixel(x, y, 0x80 + int(randomNumber(st) * 128));
+                if (randomNumber(st) < 0.001) s.screen.setPixel(x, y, 16 + int(randomNumber(st) * 240));
             }
     }
     void placeAtRandom(int count) {
@@ -139,15 +139,15 @@ TEST_F(MarkedStepFixture, EveryShiftAndRuleSetStepsAsTheRulesSay) {
     }
 }
 
-// Colours of 0x80 and above inside the arena, the marks' own among them, are colours to the
-// step: a block of them under one ant and under several.
+// Colours of 16 and above inside the arena, the marks' own among them, are colours to the step:
+// a block of them under one ant and under several.
 TEST_F(MarkedStepFixture, ColoursThatLookLikeMarksInsideAreColours) {
     for (int count : {1, 6}) {
         SCOPED_TRACE(std::to_string(count) + " ants");
         s.screen.clear();
         rules("RLLRRRLRLLRF", 9);
         for (int y = 290; y < 310; ++y)
-            for (int x = 390; x < 410; ++x) s.screen.setPixel(x, y, 0x80 + (x + 3 * y) % 128);
+            for (int x = 390; x < 410; ++x) s.screen.setPixel(x, y, 16 + (x + 3 * y) % 240);
         st.antCount = count;
         for (int i = 1; i <= count; ++i) ant(i) = Ant{398 + i, 300, i % 4};
         compare({1, 2, 3, 100, 1000}, false);
