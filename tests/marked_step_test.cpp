@@ -11,6 +11,8 @@
 
 #include "engine/ant_step_forms.h"
 #include "engine/rule_set.h"
+#include "engine/run_loop.h"
+#include "formats/replay.h"
 #include "tests/support/reference_step.h"
 #include "tests/support/session.h"
 
@@ -211,6 +213,58 @@ TEST_F(MarkedStepFixture, TheBorderComesBackWhenTheCallThrows) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_TRUE(std::equal(before.begin(), before.end(), s.screen.pixels()));
+}
+
+// A headless platform that looks at the border whenever the screen could be shown (a poll, a
+// wait, a presentation) and counts the times it found a mark there.
+class WatchingPlatform final : public HeadlessPlatform {
+public:
+    WatchingPlatform(Screen& screen, const ProgramState& state) : HeadlessPlatform(screen), screen_(screen), state_(state) {}
+    bool stepDelay(std::int32_t units) override { return look(), HeadlessPlatform::stepDelay(units); }
+    void present() override { look(), HeadlessPlatform::present(); }
+    long looks = 0, marksSeen = 0;
+
+protected:
+    Key readKey() override { return look(), HeadlessPlatform::readKey(); }
+
+private:
+    void look() {
+        const Arena& a = state_.arena;
+        ++looks;
+        for (int x = a.left; x <= a.right; ++x)
+            marksSeen += (screen_.pixel(x, a.top) >= borderMark) + (screen_.pixel(x, a.bottom) >= borderMark);
+        for (int y = a.top; y <= a.bottom; ++y)
+            marksSeen += (screen_.pixel(a.left, y) >= borderMark) + (screen_.pixel(a.right, y) >= borderMark);
+    }
+    Screen& screen_;
+    const ProgramState& state_;
+};
+
+// The run loop and the replay, with and without waits after each ant, never let the platform see
+// a marked border.
+TEST(MarkedBorderSight, NoPollWaitOrPresentationSeesAMark) {
+    auto state = std::make_unique<ProgramState>();
+    ProgramState& st = *state;
+    Screen screen;
+    WatchingPlatform platform(screen, st);
+    initialiseProgramState(st);
+    ASSERT_TRUE(setUpScreen(st, platform, 19));
+    st.historyCount = 1;
+    st.historyLog.entries[1] = HistoryEntry{"RL:LLRR", 200, 0, 3000};
+    for (int i = 1; i <= 200; ++i) st.historyLog.antStart(1, i) = AntStart{10 + 3 * i, 40 + 2 * i, i % 4};
+    st.fastReplay = 1;
+    platform.waitPolls(100);
+    startReplay(st, screen, platform);
+    EXPECT_EQ(runReplay(st, screen, platform, true), ReplayStop::finished);
+    finishReplay(st);
+    for (std::int32_t delay : {0, 1}) {
+        st.stepDelay = delay;
+        platform.waitPolls(delay == 0 ? 5000 : 20).key('x');
+        EXPECT_EQ(runLoop(st, screen, platform), RunStop::paused);
+    }
+    platform.present();
+    EXPECT_GT(platform.looks, 20);
+    EXPECT_EQ(platform.marksSeen, 0);
 }
 
 }  // namespace
