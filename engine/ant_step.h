@@ -31,6 +31,7 @@ struct BorderTables {
     std::uint8_t nexts[(maxRules + 1) * 4 * markedColours];
     PointerMove single[4 * markedColours];  // filled for a run of one ant only
     std::int64_t wrap[4] = {};  // by side: the offset from a border cell to the one it wraps to
+    std::uint64_t widthReciprocal = 0;  // 2^64 / width, rounded up
     bool fit = false;  // false: the field or its border is too large for the words and the keeping
     mutable std::uint8_t saved[maxBorderCells];  // the border as it was, while marked
 };

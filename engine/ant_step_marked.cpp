@@ -24,10 +24,11 @@ constexpr int stepY[4] = {-1, 0, 1, 0};
 std::int64_t stepOffset(int heading, int width) { return std::int64_t(stepY[heading]) * width + stepX[heading]; }
 
 // The side of the border line that the cell at `at` lies on, corners aside, or -1 for any other
-// cell. Only taken on the rare branch, so the division does not count.
+// cell. Taken at every wrap, so the row is found by a multiply by the width's reciprocal (exact
+// for offsets and widths below 2^32) instead of a division.
 int borderSide(const StepPlan& plan, std::uint64_t at) {
-    const std::int64_t x = std::int64_t(at % std::uint64_t(plan.width));
-    const std::int64_t y = std::int64_t(at / std::uint64_t(plan.width));
+    const std::int64_t y = std::int64_t((unsigned __int128)plan.border.widthReciprocal * at >> 64);
+    const std::int64_t x = std::int64_t(at) - y * plan.width;
     const Arena& a = plan.arena;
     const bool alongX = x > a.left && x < a.right, alongY = y > a.top && y < a.bottom;
     if (alongX && y == a.top) return 0;
@@ -80,6 +81,7 @@ void makeBorderTables(StepPlan& plan, int screenHeight) {
     t.wrap[1] = -innerWidth;
     t.wrap[2] = -innerHeight * width;
     t.wrap[3] = innerWidth;
+    t.widthReciprocal = ~std::uint64_t(0) / std::uint64_t(width) + 1;
     const int used = std::min(plan.ruleCount, plan.antCount);
     for (int r = 1; r <= used; ++r)
         for (int h = 0; h < 4; ++h)
