@@ -9,6 +9,7 @@
 // screen of its own. The signal handlers and the window's display-loss handlers only set flags,
 // and virn-render's interruption is thrown from the replay's progress report, between calls; a
 // throw from inside a call would still find the border put back by the guard.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,7 +28,8 @@ std::int64_t stepOffset(int heading, int width) { return std::int64_t(stepY[head
 // cell. Taken at every wrap, so the row is found by a multiply by the width's reciprocal (exact
 // for offsets and widths below 2^32) instead of a division.
 int borderSide(const StepPlan& plan, std::uint64_t at) {
-    const std::int64_t y = std::int64_t((unsigned __int128)plan.border.widthReciprocal * at >> 64);
+    using Wide = unsigned __int128;
+    const std::int64_t y = std::int64_t(Wide(plan.border.widthReciprocal) * at >> 64);
     const std::int64_t x = std::int64_t(at) - y * plan.width;
     const Arena& a = plan.arena;
     const bool alongX = x > a.left && x < a.right, alongY = y > a.top && y < a.bottom;
@@ -98,8 +100,9 @@ void makeBorderTables(StepPlan& plan, int screenHeight) {
         for (int c = 0; c < markedColours; ++c) {
             const unsigned move = plan.moves[1][c];
             const int next = (h + int(move >> 4)) & 3;
-            t.single[h * markedColours + c] = PointerMove{std::int32_t(stepOffset(next, width)), std::uint16_t(next * markedColours),
-                                                std::uint8_t(move & 15), std::uint8_t(next)};
+            t.single[h * markedColours + c] =
+                PointerMove{std::int32_t(stepOffset(next, width)), std::uint16_t(next * markedColours),
+                            std::uint8_t(move & 15), std::uint8_t(next)};
         }
 }
 
