@@ -156,32 +156,41 @@ long markedPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
     const std::uint64_t* const adds = plan.border.adds;
     const std::uint8_t* const nexts = plan.border.nexts;
     const int count = plan.antCount;
+    unsigned seen = 0;
+    const auto move = [&](int i) [[gnu::always_inline]] {
+        std::uint64_t word = words[i];
+        const std::uint32_t at = std::uint32_t(word);
+        const unsigned c = pixels[at];
+        if (c >= markedColours) [[unlikely]] {
+            word = unusualMove(plan, word, i);
+        } else {
+            // Both loads before the store, which may alias anything.
+            const std::size_t k = std::size_t(word >> 32) | c;
+            const std::uint64_t add = adds[k];
+            const std::uint8_t next = nexts[k];
+            pixels[at] = next;
+            word += add;
+        }
+        words[i] = word;
+        if constexpr (watch) seen |= pixels[std::uint32_t(word)];
+    };
     long done = 0;
     while (done < passes) {
-        unsigned seen = 0;
-        for (int i = 1; i <= count; ++i) {
-            std::uint64_t word = words[i];
-            const std::uint32_t at = std::uint32_t(word);
-            const unsigned c = pixels[at];
-            if (c >= markedColours) [[unlikely]] {
-                word = unusualMove(plan, word, i);
-            } else {
-                // Both loads before the store, which may alias anything.
-                const std::size_t k = std::size_t(word >> 32) | c;
-                const std::uint64_t add = adds[k];
-                const std::uint8_t next = nexts[k];
-                pixels[at] = next;
-                word += add;
-            }
-            words[i] = word;
-            if constexpr (watch) seen |= pixels[std::uint32_t(word)];
+        seen = 0;
+        // Two ants a round of the loop, one after the other as ever: the loop's own count and
+        // branch are a tenth of the work of an ant-step.
+        int i = 1;
+        for (; i < count; i += 2) {
+            move(i);
+            move(i + 1);
         }
+        if (i == count) move(i);
         ++done;
         if constexpr (watch) {
             // A mark seen may also be an edited picture's colour inside: only a border cell counts.
             if (seen >= borderMark)
-                for (int i = 1; i <= count; ++i)
-                    if (pixels[std::uint32_t(words[i])] >= borderMark && borderSide(plan, std::uint32_t(words[i])) >= 0)
+                for (int j = 1; j <= count; ++j)
+                    if (pixels[std::uint32_t(words[j])] >= borderMark && borderSide(plan, std::uint32_t(words[j])) >= 0)
                         return done;
         }
     }
