@@ -17,10 +17,10 @@
 //   registers).
 // - Marked border, many ants (ant_step_marked.cpp): each ant one word, its cell's offset, its
 //   heading and its rule, moved by one add of a table entry found by the word and the colour; no
-//   x, no y, no compare, about 14 instructions an ant-step with two ants a round of the loop. For the length of one call the border cells
-//   hold marks of 0x80 and above, so an ant that stepped onto the border reads a mark at its next
-//   step and wraps on a branch that is almost never taken; the guard puts the border back however
-//   the call ends. 0.37-0.42 of the plain loop for 200 ants with one rule, with three rules and
+//   x, no y, no compare, about 14 instructions an ant-step with two ants a round of the loop. For
+//   the length of one call the border cells hold marks of 0x80 and above, so an ant that stepped
+//   onto the border reads a mark at its next step and wraps on a branch that is almost never
+//   taken; the guard puts the border back however the call ends. 0.37-0.42 of the plain loop for 200 ants with one rule, with three rules and
 //   a shift, and with 16 letters and a shift; 0.47 for 10 ants; 0.53-0.9 watching for a wall hit.
 //   Marking costs about 3 microseconds (each column cell is a cache line of its own), so only
 //   calls of at least as many ant-steps as there are border cells mark it. The marks are never
