@@ -10,6 +10,10 @@
 
 namespace virn {
 
+// The colour a state is painted in under a colour shift, and the state a colour reads as.
+int stateColour(int state, int colourShift);
+int colourState(int colour, int colourShift);
+
 // The tables of the forms that mark the arena's border for the length of one call (see
 // engine/ant_step.cpp and engine/ant_step_marked.cpp); made by makeStepPlan, read by the step.
 // Their fast path knows the colours 0..15; a cell of another colour takes the rare branch.

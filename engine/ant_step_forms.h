@@ -9,11 +9,6 @@
 
 namespace virn {
 
-// The colour a state is painted in under a colour shift, and the state a colour reads as: the
-// mapping the step's tables fold in.
-int stateColour(int state, int colourShift);
-int colourState(int colour, int colourShift);
-
 // The border-marking forms. For the length of one call every cell of the arena's four border
 // lines (corners aside: no ant steps onto one) holds a mark of 0x80 and above, the line's side:
 // an ant that stepped onto the border reads a mark at its next step and takes a branch that is

@@ -64,18 +64,21 @@ GridPoint sumOfSteps(const std::uint8_t* steps, int count) {
 }  // namespace
 
 // The latest moves read backwards: the smallest period of their first L is L minus the longest
-// proper border of that prefix. The stretch chosen is the longest that shows its period at least
-// twice and once more, the move before the stretch's last period (for the heading).
+// proper border of that prefix (the prefix function). The stretch chosen is the longest that
+// holds its period twice and one move more, since the proof compares the heading a period back.
 int HighwayDetector::smallestPeriod(const std::uint8_t* steps, int count, int& stretch) {
     border_.resize(std::size_t(count));
     auto at = [&](int i) { return steps[count - 1 - i]; };
     border_[0] = 0;
-    for (int i = 1; i < count; ++i) {
-        int k = border_[std::size_t(i - 1)];
-        while (k > 0 && at(i) != at(k)) k = border_[std::size_t(k - 1)];
-        border_[std::size_t(i)] = k + (at(i) == at(k) ? 1 : 0);
+    // The smallest period never shrinks as the prefix grows: once it exceeds half the window,
+    // no longer prefix can hold it twice.
+    int known = 1;
+    for (; known < count && known - border_[std::size_t(known - 1)] <= count / 2; ++known) {
+        int k = border_[std::size_t(known - 1)];
+        while (k > 0 && at(known) != at(k)) k = border_[std::size_t(k - 1)];
+        border_[std::size_t(known)] = k + (at(known) == at(k) ? 1 : 0);
     }
-    for (int length = count; length >= 3; --length) {
+    for (int length = known; length >= 3; --length) {
         const int period = length - border_[std::size_t(length - 1)];
         if (length >= 2 * period + 1 && period <= maxPeriod) return stretch = length, period;
     }

@@ -91,7 +91,11 @@ CensusResult censusRule(std::string_view rule, const CensusLimits& limits, Censu
     CensusResult result;
     if (!UnboundedField::validRule(rule)) return result;
     UnboundedField field(rule, limits.memoryBytes);
-    if (field.outOfMemory()) return result.kind = CensusClass::tooBig, result;
+    if (field.outOfMemory()) {  // not even the first page: the ant stands on its start cell
+        result.kind = CensusClass::tooBig;
+        result.cells = result.width = result.height = 1;
+        return result;
+    }
     HighwayDetector detector;
     std::vector<std::uint8_t> log(HighwayDetector::maxWindow);
     std::int64_t moves = 0;

@@ -41,7 +41,8 @@ struct CensusWatch {
 };
 
 // Runs the rule (2 to 16 letters of L, R, F, B; the first is the move on an empty cell) for one
-// ant that starts heading up on an empty grid, and classifies it.
+// ant that starts heading up on an empty grid, and classifies it. Anything else is left undecided
+// after 0 moves. Uses no shared state: any number of threads may run it at once.
 CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch = nullptr);
 
 }  // namespace virn

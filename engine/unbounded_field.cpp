@@ -13,7 +13,6 @@ namespace {
 // A cell holds 0 until the ant first leaves it, then 1 + its state: so the visited cells can be
 // counted afterwards at no cost to the step. The border holds the sentinel.
 constexpr std::uint8_t sentinel = 0xff;
-constexpr int originOffset = UnboundedField::pageSide / 2;  // (0, 0) sits mid-page
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
@@ -72,7 +71,7 @@ UnboundedField::UnboundedField(std::string_view rule, std::size_t memoryBytes)
     }
     bytesUsed_ = table_->slots.size() * sizeof(Page*);
     page_ = pageAt(0, 0, true);
-    if (page_) cell_ = page_->cells + (1 + originOffset) * pageStride + 1 + originOffset;
+    if (page_) cell_ = page_->cells + (1 + pageOrigin) * pageStride + 1 + pageOrigin;
 }
 
 UnboundedField::~UnboundedField() = default;
@@ -100,7 +99,7 @@ UnboundedField::Page* UnboundedField::pageAt(std::int64_t px, std::int64_t py, b
     *slot = page.get();
     ++table_->count;
     bytesUsed_ += sizeof(Page);
-    const std::int64_t left = px * pageSide - originOffset, top = py * pageSide - originOffset;
+    const std::int64_t left = px * pageSide - pageOrigin, top = py * pageSide - pageOrigin;
     const GridBox box{left, top, left + pageSide - 1, top + pageSide - 1};
     if (pages_.empty()) pageBox_ = box;
     pageBox_ = {std::min(pageBox_.left, box.left), std::min(pageBox_.top, box.top),
@@ -193,7 +192,7 @@ done:
 }  // namespace
 
 std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps) {
-    if (!page_) return 0;
+    if (!page_ || count <= 0) return 0;
     std::int64_t made = 0;
     std::uint8_t* p = cell_;
     int h = heading_;
@@ -201,7 +200,9 @@ std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps) {
         made = steps ? movesInPage<true>(p, h, made, count, turn_, next_, steps)
                      : movesInPage<false>(p, h, made, count, turn_, next_, nullptr);
         cell_ = p, heading_ = h;
-        if (made == count || !enterNeighbour()) break;
+        // A move onto the border enters the next page at once, even the last one: between
+        // calls the ant stands on a cell of its own page, which visited() relies on.
+        if ((*cell_ == sentinel && !enterNeighbour()) || made == count) break;
         p = cell_;
     }
     return made;
@@ -211,11 +212,11 @@ GridPoint UnboundedField::position() const {
     if (!page_) return {};
     const std::ptrdiff_t offset = cell_ - page_->cells;
     const std::int64_t row = offset / pageStride, col = offset % pageStride;
-    return {page_->px * pageSide + col - 1 - originOffset, page_->py * pageSide + row - 1 - originOffset};
+    return {page_->px * pageSide + col - 1 - pageOrigin, page_->py * pageSide + row - 1 - pageOrigin};
 }
 
 int UnboundedField::state(GridPoint p) const {
-    const std::int64_t gx = p.x + originOffset, gy = p.y + originOffset;
+    const std::int64_t gx = p.x + pageOrigin, gy = p.y + pageOrigin;
     const std::int64_t px = floorDiv(gx, pageSide), py = floorDiv(gy, pageSide);
     const Page* page = table_->find(px, py)[0];
     if (!page) return 0;
@@ -235,7 +236,7 @@ UnboundedField::Visited UnboundedField::visited() const {
         result.cells += cells;
     };
     for (const auto& page : pages_) {
-        const std::int64_t left = page->px * pageSide - originOffset - 1, top = page->py * pageSide - originOffset - 1;
+        const std::int64_t left = page->px * pageSide - pageOrigin - 1, top = page->py * pageSide - pageOrigin - 1;
         for (int row = 1; row <= pageSide; ++row) {
             const std::uint8_t* line = page->cells + row * pageStride;
             int count = 0;
@@ -247,7 +248,8 @@ UnboundedField::Visited UnboundedField::visited() const {
             include({left + first, top + row, left + last, top + row}, count);
         }
     }
-    // The ant stands on its present cell, which it may not have left yet (or could not enter).
+    // The ant stands on its present cell, which it may not have left yet, or on the border of a
+    // page it could not enter, whose cells were never visited.
     if (page_ && (*cell_ == 0 || *cell_ == sentinel)) {
         const GridPoint here = position();
         include({here.x, here.y, here.x, here.y}, 1);
@@ -260,7 +262,7 @@ void UnboundedField::restart() {
         for (int row = 1; row <= pageSide; ++row) std::memset(page->cells + row * pageStride + 1, 0, pageSide);
     if (pages_.empty()) return;
     page_ = pages_.front().get();
-    cell_ = page_->cells + (1 + originOffset) * pageStride + 1 + originOffset;
+    cell_ = page_->cells + (1 + pageOrigin) * pageStride + 1 + pageOrigin;
     heading_ = 0;
     outOfMemory_ = false;
 }

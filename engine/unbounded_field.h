@@ -29,9 +29,15 @@ constexpr int headingStepY[4] = {-1, 0, 1, 0};
 class UnboundedField {
 public:
     // Interior cells per page side. Each page holds a border of sentinel cells around them, so
-    // the step notices a page edge by the code it reads, with no compare of coordinates.
-    static constexpr int pageSide = 126;
+    // the step notices a page edge by the code it reads, with no compare of coordinates. Sides
+    // from 62 to 510 step chaotic ants at the same speed; an ant in chaos crosses an edge about
+    // every 250 moves at this side and twice as often at 126, which costs a fast ant some 5 %,
+    // while a 64 KB page still keeps memory close to the area visited.
+    static constexpr int pageSide = 254;
     static constexpr int pageStride = pageSide + 2;
+    // The start cell's column and row within its page, counted from 0 inside the border: page
+    // (0, 0) holds x and y from -pageOrigin to pageSide - 1 - pageOrigin.
+    static constexpr int pageOrigin = pageSide / 2;
 
     // True for 2 to 16 letters of L, R, F and B.
     static bool validRule(std::string_view rule);
@@ -43,10 +49,10 @@ public:
     UnboundedField(const UnboundedField&) = delete;
     UnboundedField& operator=(const UnboundedField&) = delete;
 
-    // Makes up to `count` moves and returns how many it made: fewer only when the ant entered a
-    // page that the memory could not hold (outOfMemory() is then true and the ant waits before
-    // the move that would read it). With `steps`, writes the heading the ant moved in on each
-    // move into steps[0..made).
+    // Makes up to `count` moves and returns how many it made. When the ant steps onto a page
+    // that the memory cannot hold, outOfMemory() becomes true and the ant waits there, before
+    // the move that would read it; the moves made may then fall short of `count`. With `steps`,
+    // writes the heading the ant moved in on each move into steps[0..made).
     std::int64_t move(std::int64_t count, std::uint8_t* steps = nullptr);
 
     bool outOfMemory() const { return outOfMemory_; }

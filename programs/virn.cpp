@@ -19,7 +19,8 @@ const char* usage =
     "Langton's Ant with up to 16 states, several rules and up to 200 ants, in a window.\n"
     "With FILE, a history saved from the history menu (.vrn) or a picture VIRN saved (.png),\n"
     "the program starts by loading it as the history menu's load does: the file's screen mode,\n"
-    "a fast replay of its runs, then the history menu.\n"
+    "a fast replay of its runs, then the history menu. A start pattern file (.ptn) is painted\n"
+    "on a new field instead, and the rule prompt follows.\n"
     "\n"
     "Options:\n"
     "  -h, --help   show this text\n"
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     }
     const virn::ProgramState& shown = *state;
     platform->setHooks({[&shown] { return virn::pictureTexts(shown); },
-                        [&shown] { return shown.stepDelay; }});
+                        [&shown] { return shown.stepDelay; },
+                        [&shown] { return static_cast<const char*>(shown.highwayNote.text); }});
     virn::installSignalHandlers();
     virn::Context ctx{*state, screen, *platform};
     return virn::runProgram(ctx, startFile);

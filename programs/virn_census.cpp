@@ -1,6 +1,7 @@
 // virn-census: runs many rules, one ant each on a grid without walls, on all cores, and writes a
 // row per rule with its class (highway, trap, undecided, too-big), period, drift and onset; or a
 // shard of a big census, or the merge of shards.
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <thread>
 
 #include "atlas/census_rows.h"
-#include "engine/highway_detector.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 
@@ -45,9 +45,9 @@ const char* usageTemplate =
     "  --alphabet LR|LRFB  the letters of --letters (default LR)\n"
     "Run:\n"
     "  --moves LIMIT       moves per rule, such as 1e9 (default 1e8)\n"
-    "  -j N                workers (default: the machine's cores)\n"
+    "  -j N                workers (default: the cores this process may run on)\n"
     "  --memory LIMIT      memory for the whole run, shared evenly by the workers, such as 8G or 512M\n"
-    "                      (default: a quarter of the machine's memory)\n"
+    "                      (default: a quarter of the machine's memory, or of the control group's)\n"
     "Output:\n"
     "  -o FILE             the file to write (default, or -: standard output)\n"
     "  --json              one JSON object a line instead of CSV\n"
@@ -72,7 +72,7 @@ struct Options {
     std::vector<std::string> rules, ruleFiles;
     std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output, shard, merge;
     int ruleNumberMode = 3;
-    int workers = int(std::max(1u, std::thread::hardware_concurrency()));
+    int workers = 0;  // 0: the cores this process may run on
     bool json = false;
     // Read from the text ones.
     CensusShard split;
@@ -124,13 +124,39 @@ bool parseShard(const std::string& text, CensusShard& shard) {
            shard.n >= 1 && shard.n <= maxCensusShards && shard.k >= 1 && shard.k <= shard.n;
 }
 
+// The memory limit of this process's control group (version 2 or 1), or 0 when none is found:
+// in a container or a batch job it is lower than the machine's.
+double groupMemoryLimit() {
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    double lowest = 0;
+    while (std::getline(groups, line)) {
+        const auto colon = line.find(':'), second = line.find(':', colon + 1);
+        if (colon == std::string::npos || second == std::string::npos) continue;
+        const std::string controllers = line.substr(colon + 1, second - colon - 1), path = line.substr(second + 1);
+        if (!controllers.empty() && controllers != "memory") continue;
+        const std::string root = controllers.empty() ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+        const char* file = controllers.empty() ? "/memory.max" : "/memory.limit_in_bytes";
+        for (const std::string& folder : {root + path, root}) {
+            double limit = 0;  // "max" reads as no number: no limit
+            if (std::ifstream(folder + file) >> limit && limit > 0 && (lowest == 0 || limit < lowest)) lowest = limit;
+        }
+    }
+    return lowest;
+}
+
 // A quarter of the memory this process may use: the machine's, or its control group's when lower.
 std::size_t defaultMemory() {
     double bytes = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE));
-    std::ifstream limit("/sys/fs/cgroup/memory.max");
-    double group = 0;
-    if (limit >> group && group > 0 && group < bytes) bytes = group;
+    if (const double group = groupMemoryLimit(); group > 0 && group < bytes) bytes = group;
     return std::size_t(std::max(bytes / 4, double(64 << 20)));
+}
+
+// The cores this process may run on (a batch job or taskset may allow fewer than the machine has).
+int defaultWorkers() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
@@ -143,7 +169,7 @@ std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!o.shard.empty() && !parseShard(o.shard, o.split)) return "--shard: K/N with 1 <= K <= N <= 1048576";
     if (!o.letters.empty() && !parseLetterRange(o.letters, lettersFrom, lettersTo))
         return "--letters: N or FROM..TO, from 2 to 16 letters";
-    o.settings.workers = o.workers;
+    o.settings.workers = o.workers > 0 ? o.workers : defaultWorkers();
     return "";
 }
 
@@ -275,7 +301,7 @@ int main(int argc, char** argv) {
     Options o;
     addOptions(app, o);
     std::string usage = usageTemplate;
-    usage.replace(usage.find("@PERIOD@"), 8, std::to_string(virn::HighwayDetector::maxPeriod));
+    usage.replace(usage.find("@PERIOD@"), 8, std::to_string(virn::censusMaxPeriod));
     if (int status = virn::parseCommandLine(app, argc, argv, usage.c_str()); status >= 0) return status;
     int lettersFrom = 0, lettersTo = -1;
     if (const std::string complaint = checkOptions(o, lettersFrom, lettersTo); !complaint.empty()) {

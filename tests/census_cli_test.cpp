@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/highway_detector.h"
+#include "engine/rule_census.h"
 #include "tests/support/temp_folder.h"
 
 namespace virn {
@@ -50,7 +50,7 @@ TEST_F(CensusCli, HelpVersionAndWrongCommandLines) {
     Outcome help = census("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: virn-census", 0), 0u) << help.out;
-    EXPECT_NE(help.out.find("Periods are found up to " + std::to_string(HighwayDetector::maxPeriod) + " moves"),
+    EXPECT_NE(help.out.find("Periods are found up to " + std::to_string(censusMaxPeriod) + " moves"),
               std::string::npos) << help.out;
     EXPECT_EQ(census("--version").out.rfind("virn-census ", 0), 0u);
 

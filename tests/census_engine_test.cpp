@@ -119,6 +119,7 @@ TEST(CensusRule, OutgrowingItsMemoryIsTooBigNotACrash) {
     const CensusResult none = censusRule("RL", limits);
     EXPECT_EQ(none.kind, CensusClass::tooBig);
     EXPECT_EQ(none.moves, 0);
+    EXPECT_EQ(none.cells, 1);
 }
 
 TEST(CensusRule, AStopFromOutsideDecidesNothing) {
@@ -142,7 +143,12 @@ TEST(CensusRule, RefusesRulesItCannotRun) {
 
 // Runs that cross many pages, on one ant that builds a highway and one in chaos.
 TEST(UnboundedField, CrossingPagesGivesTheFieldOfAFlatArray) {
-    for (auto [rule, moves] : {std::pair{"RL", 60'000}, std::pair{"LRRRRRLLR", 1'500'000}}) {
+    struct Case {
+        const char* rule;
+        std::int64_t moves;
+        std::size_t pages;  // at least
+    };
+    for (auto [rule, moves, pages] : {Case{"RL", 60'000, 6}, Case{"LRRRRRLLR", 4'000'000, 16}}) {
         SCOPED_TRACE(rule);
         UnboundedField field(rule, std::size_t(1) << 30);
         std::int64_t made = 0;
@@ -152,7 +158,7 @@ TEST(UnboundedField, CrossingPagesGivesTheFieldOfAFlatArray) {
         EXPECT_EQ(field.position(), flat.path.back());
         EXPECT_EQ(field.heading(), flat.heading);
         const UnboundedField::Visited visited = field.visited();
-        EXPECT_GT(field.bytesUsed(), 12 * sizeof(std::uint8_t[UnboundedField::pageStride * UnboundedField::pageStride]));
+        EXPECT_GE(field.bytesUsed(), pages * sizeof(std::uint8_t[UnboundedField::pageStride * UnboundedField::pageStride]));
         std::int64_t cells = 0;
         GridBox box{0, 0, 0, 0};
         int mismatches = 0;
@@ -174,6 +180,32 @@ TEST(UnboundedField, CrossingPagesGivesTheFieldOfAFlatArray) {
     }
 }
 
+// Stopping just as the ant has crossed into another page, where it may come back to a cell it
+// visited before, counts that cell once.
+TEST(UnboundedField, CountsTheCellsVisitedWhereverARunStops) {
+    const std::int64_t moves = 60'000;
+    FlatAnt flat("RL");
+    flat.run(moves);
+    auto pageOf = [](std::int64_t v) {
+        const std::int64_t shifted = v + UnboundedField::pageOrigin;
+        return (shifted >= 0 ? shifted : shifted - UnboundedField::pageSide + 1) / UnboundedField::pageSide;
+    };
+    UnboundedField field("RL", std::size_t(1) << 30);
+    std::vector<std::uint8_t> seen(flat.cells.size(), 0);
+    std::int64_t cells = 1, made = 0, stops = 0;
+    seen[flat.index(flat.path[0])] = 1;
+    for (std::int64_t m = 1; m <= moves; ++m) {
+        const GridPoint at = flat.path[std::size_t(m)], before = flat.path[std::size_t(m - 1)];
+        cells += seen[flat.index(at)] == 0;
+        seen[flat.index(at)] = 1;
+        if (pageOf(at.x) == pageOf(before.x) && pageOf(at.y) == pageOf(before.y)) continue;
+        made += field.move(m - made);
+        ++stops;
+        ASSERT_EQ(field.visited().cells, cells) << "after move " << m;
+    }
+    EXPECT_GT(stops, 20);
+}
+
 TEST(UnboundedField, LogsEveryHeadingAndRestartsExactly) {
     UnboundedField field("LRRRRRLLR", std::size_t(1) << 30);
     std::vector<std::uint8_t> steps(300'000);
@@ -181,6 +213,10 @@ TEST(UnboundedField, LogsEveryHeadingAndRestartsExactly) {
     FlatAnt flat("LRRRRRLLR");
     flat.run(std::int64_t(steps.size()));
     EXPECT_EQ(steps, flat.steps);
+    const GridPoint there = field.position();
+    EXPECT_EQ(field.move(0), 0);
+    EXPECT_EQ(field.move(-5), 0);
+    EXPECT_EQ(field.position(), there);
     const std::size_t bytes = field.bytesUsed();
     field.restart();
     EXPECT_EQ(field.position(), GridPoint{});

@@ -79,7 +79,9 @@ TEST(CensusList, LetterRangesAndNumberRanges) {
     for (const auto& c : cases) {
         int from = 0, to = 0;
         EXPECT_EQ(parseLetterRange(c.text, from, to), c.good) << c.text;
-        if (c.good) EXPECT_EQ(std::make_pair(from, to), std::make_pair(c.from, c.to)) << c.text;
+        if (c.good) {
+            EXPECT_EQ(std::make_pair(from, to), std::make_pair(c.from, c.to)) << c.text;
+        }
     }
     CensusList list;
     EXPECT_FALSE(addCensusRules(list, {}, {}, "5..2", 3));

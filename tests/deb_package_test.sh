@@ -30,7 +30,7 @@ done
 files=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 outside=$(echo "$files" | grep -v '^\./usr/')
 [ -z "$outside" ] || fail "files outside /usr: $outside"
-expected="bin/virn bin/virn-render bin/virn-atlas share/man/man1/virn.1.gz share/man/man1/virn-render.1.gz
+expected="bin/virn bin/virn-render bin/virn-atlas bin/virn-census share/man/man1/virn.1.gz share/man/man1/virn-render.1.gz
 share/applications/virn.desktop share/mime/packages/virn.xml share/thumbnailers/virn.thumbnailer
 share/doc/virn/copyright share/doc/virn/changelog.gz share/icons/hicolor/16x16/apps/virn.png
 share/icons/hicolor/256x256/apps/virn.png"
@@ -39,7 +39,7 @@ for file in $expected; do
 done
 
 dpkg-deb -x "$deb" "$out/tree"
-for program in virn virn-render virn-atlas; do
+for program in virn virn-render virn-atlas virn-census; do
     case $(readelf -S "$out/tree/usr/bin/$program") in
         *.debug_info* | *.symtab*) fail "$program is packaged with its debug information" ;;
     esac

@@ -26,7 +26,7 @@ rm -f "$dest.log"
 
 prefix=$dest/usr/local
 sizes="16 22 24 32 48 64 128 256"
-expected="bin/virn bin/virn-render bin/virn-atlas share/man/man1/virn.1.gz share/man/man1/virn-render.1.gz
+expected="bin/virn bin/virn-render bin/virn-atlas bin/virn-census share/man/man1/virn.1.gz share/man/man1/virn-render.1.gz
 share/applications/virn.desktop share/mime/packages/virn.xml share/thumbnailers/virn.thumbnailer
 share/doc/virn/copyright"
 for size in $sizes; do expected="$expected share/icons/hicolor/${size}x$size/apps/virn.png"; done
@@ -35,7 +35,7 @@ for file in $expected; do
 done
 "$prefix/bin/virn" --version | grep -q '^virn [0-9]' || fail "the installed virn does not run"
 "$prefix/bin/virn-render" --version | grep -q '^virn-render [0-9]' || fail "the installed virn-render does not run"
-for program in virn virn-render virn-atlas; do
+for program in virn virn-render virn-atlas virn-census; do
     sections=$(readelf -S "$prefix/bin/$program") || fail "$program is not a program"
     case $sections in *.debug_info* | *.symtab*) fail "$program was installed with its debug information" ;; esac
 done
@@ -43,7 +43,7 @@ done
 desktop=$prefix/share/applications/virn.desktop
 grep -qx 'Exec=virn %f' "$desktop" || fail "the menu entry does not start virn on the file"
 grep -qx 'Icon=virn' "$desktop" || fail "the menu entry names another icon"
-grep -qx 'MimeType=application/x-virn-history;' "$desktop" || fail "the menu entry does not open histories"
+grep -qx 'MimeType=application/x-virn-history;application/x-virn-pattern;' "$desktop" || fail "the menu entry does not open histories and patterns"
 if command -v desktop-file-validate >/dev/null 2>&1; then
     notes=$(desktop-file-validate "$desktop" 2>&1) || fail "the menu entry is not valid: $notes"
     [ -z "$notes" ] || fail "desktop-file-validate notes: $notes"
@@ -61,6 +61,10 @@ if command -v update-mime-database >/dev/null 2>&1; then
     rm -f "$dest.log"
     grep -q '^application/x-virn-history:\*\.vrn$' "$dest/mime/globs" || fail "*.vrn is not a history by its name"
     grep -q '^application/x-virn-pattern:\*\.ptn$' "$dest/mime/globs" || fail "*.ptn is not a pattern by its name"
+    grep -a -A1 '^\[[0-9]*:application/x-virn-history\]$' "$dest/mime/magic" | grep -aq 'VIRN HIST V1' ||
+        fail "a history is not known by its first line"
+    grep -a -A1 '^\[[0-9]*:application/x-virn-pattern\]$' "$dest/mime/magic" | grep -aq 'VIRN PATTERN V1' ||
+        fail "a pattern is not known by its first line"
     rm -rf "$dest/mime"
 fi
 

@@ -345,8 +345,8 @@ void SdlPlatform::setView(const ArenaView& view) {
     dirty_ = true;
 }
 
-// "VIRN", the share of a long replay, the pixel under the pointer with the zoom, and the speed of
-// the step delay in force.
+// "VIRN", the share of a long replay, the pixel under the pointer with the zoom, a proven highway,
+// and the speed of the step delay in force.
 void SdlPlatform::updateTitle() {
     if (!window_ || titleResetAt_ != 0) return;
     char title[sizeof title_];
@@ -359,6 +359,8 @@ void SdlPlatform::updateTitle() {
         used += std::snprintf(title + used, sizeof title - std::size_t(used), "  x %d y %d colour %d  zoom %dx", x,
                               y, screen().pixel(x, y), view_.factor);
     }
+    if (const char* note = hooks_.highwayNote ? hooks_.highwayNote() : ""; *note)
+        used += std::snprintf(title + used, sizeof title - std::size_t(used), "  %s", note);
     if (hooks_.stepDelay) {
         const std::int32_t delay = hooks_.stepDelay();
         const double moves = delay > 0 ? 1.0 / (double(delay) * stepDelayUnitSeconds) : 0;

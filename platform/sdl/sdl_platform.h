@@ -12,11 +12,14 @@
 
 namespace virn {
 
-// What the window asks of the program, which the platform layer cannot know by itself. Either may
-// be left empty: pictures then carry no texts, and the title shows no speed.
+// What the window asks of the program, which the platform layer cannot know by itself. Any may
+// be left empty: pictures then carry no texts, and the title shows no speed and no highway.
 struct WindowHooks {
     std::function<std::vector<PngText>()> pictureTexts;  // the chunks of a picture saved with F12
     std::function<std::int32_t()> stepDelay;             // the step delay in force, in delay units
+    // The note of the highway the run's ant is proven to build, "" while there is none; read at
+    // frame deadlines only, and kept by the program until it changes.
+    std::function<const char*()> highwayNote = nullptr;
 };
 
 // The platform of a window: what every platform does, and what the program and the tests ask of
