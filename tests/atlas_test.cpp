@@ -18,6 +18,7 @@
 #include "formats/history_file.h"
 #include "formats/replay.h"
 #include "platform/png_writer.h"
+#include "tests/support/programs.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_folder.h"
 #include "atlas/atlas_rules.h"
@@ -29,9 +30,9 @@ namespace {
 using atlas::RuleChecker;
 using atlas::RuleList;
 
-std::string program(const std::string& name) {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
-}
+using testing::catchesInterrupt;
+
+std::string program(const std::string& name) { return testing::builtProgram(name); }
 
 struct Outcome {
     int status;
@@ -39,14 +40,8 @@ struct Outcome {
 };
 
 Outcome run(const std::string& command) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     Outcome out{-1, {}};
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.output.append(buffer, got);
-    const int status = pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.status = testing::runShell(command + " 2>&1", out.output);
     return out;
 }
 
@@ -351,14 +346,6 @@ TEST_F(AtlasTest, RejectedLinesAreShownEscapedAndCut) {
     Outcome version = atlasRun("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output.rfind("virn-atlas ", 0), 0u) << version.output;
-}
-
-bool catchesInterrupt(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
-    return false;
 }
 
 // Ctrl+C part-way: the status is 130 and the message counts exactly the files left behind.

@@ -12,35 +12,21 @@
 #include <string>
 
 #include "engine/rule_census.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
 
 namespace virn {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = testing::ProgramOutcome;
+using testing::catchesInterrupt;
 
-std::string program() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "virn-census").string();
-}
+std::string program() { return testing::builtProgram("virn-census"); }
 
 class CensusCli : public ::testing::Test, protected testing::TempFolder {
 protected:
     Outcome census(const std::string& arguments) {
-        const std::string command = program() + " " + arguments + " 2>" + path("stderr") + " </dev/null";
-        Outcome out;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return out;
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.out.append(buffer, got);
-        const int status = pclose(pipe);
-        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        out.err = readFile("stderr");
-        std::filesystem::remove(path("stderr"));
-        return out;
+        return testing::runCapturing(program() + " " + arguments, path("stderr"));
     }
 };
 
@@ -156,14 +142,6 @@ TEST_F(CensusCli, KnownRulesGetTheirClassPeriodDriftAndOnset) {
     ASSERT_EQ(small.status, 0) << small.err;
     EXPECT_EQ(classOf(small.out, "RLR"), "RLR,too-big,0,0,0,0");
     EXPECT_EQ(classOf(small.out, "RL"), "RL,highway,104,-2,2,9976");
-}
-
-bool catchesInterrupt(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
-    return false;
 }
 
 TEST_F(CensusCli, InterruptStopsCleanlyAndWritesNothing) {

@@ -11,33 +11,19 @@
 
 #include "formats/history_picture.h"
 #include "platform/png_writer.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
 #include "version.h"
 
 namespace virn {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = testing::ProgramOutcome;
 
 // Runs a program of the build with the arguments, without a display.
 Outcome run(const std::string& program, const std::string& arguments, const testing::TempFolder& folder) {
-    const auto bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    const std::string errFile = folder.path("stderr");
-    const std::string command = "DISPLAY= SDL_VIDEODRIVER= " + (bin / program).string() + " " + arguments +
-                                " 2>" + errFile + " </dev/null";
-    Outcome out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.out.append(buffer, got);
-    const int status = pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    out.err = folder.readFile("stderr");
-    return out;
+    return testing::runCapturing("DISPLAY= SDL_VIDEODRIVER= " + testing::builtProgram(program) + " " + arguments,
+                                 folder.path("stderr"));
 }
 
 int lineCount(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }

@@ -22,6 +22,7 @@
 #include "engine/arena_pictures.h"
 #include "formats/history_file.h"
 #include "platform/png_writer.h"
+#include "tests/support/programs.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_folder.h"
 
@@ -30,9 +31,7 @@ namespace {
 
 using testing::Session;
 
-std::string renderer() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "virn-render").string();
-}
+std::string renderer() { return testing::builtProgram("virn-render"); }
 
 struct Outcome {
     int status;
@@ -40,15 +39,8 @@ struct Outcome {
 };
 
 Outcome runRenderer(const std::string& arguments) {
-    std::string command = renderer() + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
     Outcome out{-1, {}};
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.output.append(buffer, got);
-    int status = pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.status = testing::runShell(renderer() + " " + arguments + " 2>&1", out.output);
     return out;
 }
 

@@ -27,6 +27,7 @@
 
 #include "platform/files.h"
 #include "platform/png_writer.h"
+#include "tests/support/saved_files.h"
 #include "tests/support/session.h"
 
 namespace virn {
@@ -35,33 +36,16 @@ namespace {
 using testing::Session;
 namespace fs = std::filesystem;
 
-constexpr uid_t nobody = 65534;
-constexpr const char* oldBytes = "the file saved before\r\n";
+using testing::listing;
+using testing::nobody;
+using testing::oldBytes;
+using testing::readFile;
+using testing::requireEverything;
+using testing::statOf;
+using testing::writeFile;
 
 enum class Kind { history, pattern, picture };
 
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void writeFile(const std::string& name, const std::string& bytes, mode_t mode = 0644) {
-    std::ofstream(name, std::ios::binary) << bytes;
-    ::chmod(name.c_str(), mode);
-}
-struct stat statOf(const std::string& name, bool follow = true) {
-    struct stat info {};
-    if ((follow ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info)) != 0) info.st_mode = 0;
-    return info;
-}
-std::set<std::string> listing(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
-    return names;
-}
-bool requireEverything() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
 
 // Runs as the unprivileged user `nobody` while it lives, when the test runs as root; the saved
 // user stays root so that the test can return to it.

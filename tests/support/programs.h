@@ -1,0 +1,61 @@
+// The build's programs run by the tests as a user runs them from a shell: where they are, what they
+// print, how they end, and when one is ready for Ctrl+C.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace virn::testing {
+
+// A program of the build: it lies beside the test's own.
+inline std::string builtProgram(const std::string& name) {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
+// Runs a shell command line, appends what it writes to standard output to `out`, and returns its
+// exit status (-1 when it did not exit). Standard error goes where the command line sends it.
+inline int runShell(const std::string& command, std::string& out) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a program wrote to each stream, and how it ended.
+struct ProgramOutcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs a shell command line with nothing on standard input and standard error caught in the file
+// `errFile`, which is removed again.
+inline ProgramOutcome runCapturing(const std::string& command, const std::string& errFile) {
+    ProgramOutcome outcome;
+    outcome.status = runShell(command + " 2>" + errFile + " </dev/null", outcome.out);
+    std::ifstream err(errFile, std::ios::binary);
+    outcome.err.assign(std::istreambuf_iterator<char>(err), {});
+    std::filesystem::remove(errFile);
+    return outcome;
+}
+
+// True once the process handles SIGINT itself (its caught-signal mask), so that Ctrl+C is then its
+// own clean stop rather than the default end.
+inline bool catchesInterrupt(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+    return false;
+}
+
+}  // namespace virn::testing
