@@ -1,5 +1,6 @@
 // The program's entry point: the command line, the SDL window, the signal handlers, the program
 // state and the dialogue.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -26,7 +27,25 @@ const char* usage =
     "  --version    show the version\n"
     "\n"
     "In the window: F11 or Alt+Enter full screen, F12 saves a picture that opens as its history,\n"
-    "the mouse wheel zooms the arena, dragging pans it, a double click shows it whole.\n";
+    "the mouse wheel zooms the arena, dragging pans it, a double click shows it whole; from 4x\n"
+    "up each ant is marked with its heading, and a right click follows the ant nearest the\n"
+    "pointer (a right click, drag or double click ends it). In the pattern editor a click puts\n"
+    "the cursor on the clicked cell.\n";
+
+// The ants of the run or the replay on the screen, while one is: its loop, paused or not.
+int antMarks(const virn::ProgramState& s, virn::AntMark* marks, int capacity) {
+    using virn::RecoveryPoint;
+    const RecoveryPoint at = s.recoveryPoint;
+    if (at != RecoveryPoint::reentermainloop && at != RecoveryPoint::pausedmenu && at != RecoveryPoint::replayrecover1 &&
+        at != RecoveryPoint::replayrecover2)
+        return 0;
+    const int count = std::clamp(s.antCount, 0, std::min(capacity, int(s.antTable.ants.size()) - 1));
+    for (int i = 1; i <= count; ++i) {
+        const virn::Ant& ant = s.antTable.ants[std::size_t(i)];
+        marks[i - 1] = {ant.x, ant.y, ant.heading};
+    }
+    return count;
+}
 
 }  // namespace
 
@@ -51,7 +70,9 @@ int main(int argc, char** argv) {
     }
     const virn::ProgramState& shown = *state;
     platform->setHooks({[&shown] { return virn::pictureTexts(shown); },
-                        [&shown] { return shown.stepDelay; }});
+                        [&shown] { return shown.stepDelay; },
+                        [&shown](virn::AntMark* marks, int capacity) { return antMarks(shown, marks, capacity); },
+                        [&shown] { return shown.antMoves; }});
     virn::installSignalHandlers();
     virn::Context ctx{*state, screen, *platform};
     return virn::runProgram(ctx, startFile);
