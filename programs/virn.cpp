@@ -32,13 +32,14 @@ const char* usage =
     "pointer (a right click, drag or double click ends it). In the pattern editor a click puts\n"
     "the cursor on the clicked cell.\n";
 
-// The ants of the run or the replay on the screen, while one is: its loop, paused or not.
+// The ants of the run or the replay on the screen, while there is one: from a run's start (or its
+// loop, when the log was too full to record it) until New or the rerun clears the field, and from
+// a replay's first entry on.
 int antMarks(const virn::ProgramState& s, virn::AntMark* marks, int capacity) {
     using virn::RecoveryPoint;
-    const RecoveryPoint at = s.recoveryPoint;
-    if (at != RecoveryPoint::reentermainloop && at != RecoveryPoint::pausedmenu && at != RecoveryPoint::replayrecover1 &&
-        at != RecoveryPoint::replayrecover2)
-        return 0;
+    const bool inRun = s.recoveryPoint == RecoveryPoint::reentermainloop || s.recoveryPoint == RecoveryPoint::pausedmenu;
+    const bool inReplay = s.replayEntry >= 1 && s.replayEntry <= s.historyCount;
+    if (!inRun && !s.runRecorded && !inReplay) return 0;
     const int count = std::clamp(s.antCount, 0, std::min(capacity, int(s.antTable.ants.size()) - 1));
     for (int i = 1; i <= count; ++i) {
         const virn::Ant& ant = s.antTable.ants[std::size_t(i)];

@@ -3,7 +3,8 @@
 # Xvfb display, shows the ant's cell framed and its heading's wedge while the picture saved with
 # F12 stays the screen as it was at 1x; a right click follows the ant through more than a thousand
 # moves at a step delay of 8192, with the title's measured speed within a fifth of the delay's;
-# and in the pattern editor a click followed by P sets the clicked pixel.
+# in the pattern editor a click followed by P sets the clicked pixel; and the ant of a history
+# replayed on start is marked too.
 #
 #   bash tests/window_ants_test.sh BUILD_DIR
 #
@@ -125,4 +126,18 @@ sleep 0.5
 colour=$(convert "$(ls "$work"/virn-*.png | head -1)" -format "%[hex:p{$x,$y}]" info: 2>/dev/null)
 [ "${colour:0:6}" = 0000AA ] || fail "pixel $x, $y is $colour after the click and P, not colour 1"
 echo "window_ants: a click at window 300, 250 and P set pixel $x, $y"
+
+# A history replayed on start: its ant is marked in the history menu that follows.
+kill -KILL "$virnPid" 2>/dev/null
+wait "$virnPid" 2>/dev/null
+printf 'VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 1\r\nLR\r\n 1 \r\n 0 \r\n 1 \r\n 400 \r\n 300 \r\n 0 \r\n' >"$work/one.vrn"
+startVirn one.vrn
+replayed() {
+    shot whole.png && [ "$(convert "$work/whole.png" -crop 788x558+6+36 +repage txt:- 2>/dev/null | grep -c '#0000AA')" = 1 ]
+}
+waitFor "the replay of one move" replayed
+xdotool mousemove --window "$window" 400 300
+for _ in 1 2 3 4 5; do xdotool click 4; done
+waitFor "the replayed ant's mark, a frame of 10 x 10" marked
+echo "window_ants: the replayed ant is marked in the history menu"
 exit 0
