@@ -3,8 +3,12 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DEPS = g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev console-setup-linux libgif-dev libcli11-dev
-TEST_DEPS = xvfb xdotool imagemagick
+# The install and package tests also check the desktop files with the desktop's own tools, and
+# build the package (dpkg-shlibdeps, file) and give it to lintian.
+TEST_DEPS = xvfb xdotool imagemagick desktop-file-utils shared-mime-info dpkg-dev file lintian
 FUZZ_DEPS = clang libclang-rt-14-dev
+# dpkg-shlibdeps finds the package's library dependencies; file tells it the programs.
+DEB_DEPS = dpkg-dev file
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 define install_missing
@@ -18,7 +22,7 @@ endef
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps test-deps build run test bench test-sanitize fuzz clean install uninstall
+.PHONY: all deps test-deps build run test bench test-sanitize fuzz clean install uninstall deb
 
 all: build
 
@@ -38,18 +42,23 @@ run: build
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Installs under $(DESTDIR)$(PREFIX). CMake lists the files it wrote (without DESTDIR) in the
-# build's install_manifest.txt; the list with DESTDIR is kept beside it, so that uninstall removes
-# exactly those files, wherever they went.
+# Installs under $(DESTDIR)$(PREFIX), the programs stripped. CMake lists the files it wrote
+# (without DESTDIR) in the build's install_manifest.txt; the list with DESTDIR is kept beside it,
+# so that uninstall removes exactly those files, wherever they went.
 INSTALLED = $(BUILD)/installed_files.txt
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(INSTALLED)
 
 uninstall:
 	@test -f $(INSTALLED) || { echo "uninstall: $(INSTALLED) not found: nothing was installed from $(BUILD)"; exit 1; }
 	tr '\n' '\0' < $(INSTALLED) | xargs -0 -r rm -f --
 	rm -f $(INSTALLED)
+
+# The Debian package, $(BUILD)/virn_VERSION_ARCH.deb, installing under /usr.
+deb: build
+	$(call install_missing,$(DEB_DEPS))
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	./$(BUILD)/virn_bench

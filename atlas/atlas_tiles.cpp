@@ -34,14 +34,6 @@ void drawCharacter(std::vector<std::uint8_t>& cell, int width, int left, int top
             cell[std::size_t(top + r) * std::size_t(width) + std::size_t(left + c)] = (rows[r] >> (7 - c)) & 1 ? 15 : 0;
 }
 
-// The colour a block shows: its most frequent non-zero colour, the higher one on a tie.
-std::uint8_t blockColour(const int* counts) {
-    int best = 0, bestCount = 0;
-    for (int colour = 15; colour >= 1; --colour)
-        if (counts[colour] > bestCount) best = colour, bestCount = counts[colour];
-    return std::uint8_t(best);
-}
-
 }  // namespace
 
 int Layout::width() const { return gap + columns * (cellWidth + gap); }
@@ -64,28 +56,6 @@ Layout makeLayout(const Settings& settings, const std::vector<AtlasRule>& rules)
     const int square = int(std::ceil(std::sqrt(double(layout.count))));
     layout.columns = std::max(1, std::min(settings.columns > 0 ? settings.columns : square, std::max(1, layout.count)));
     return layout;
-}
-
-std::vector<std::uint8_t> downscaleArena(const ProgramState& state, const Screen& screen, int scale) {
-    const Arena& a = state.arena;
-    const int width = a.right - a.left - 1, height = a.bottom - a.top - 1;
-    const int tileWidth = (width + scale - 1) / scale, tileHeight = (height + scale - 1) / scale;
-    std::vector<std::uint8_t> tile(std::size_t(tileWidth) * std::size_t(tileHeight));
-    std::vector<int> counts(std::size_t(tileWidth) * 16);  // one row of blocks at a time
-    for (int ty = 0; ty < tileHeight; ++ty) {
-        std::fill(counts.begin(), counts.end(), 0);
-        bool any = false;
-        for (int y = ty * scale; y < std::min(height, (ty + 1) * scale); ++y) {
-            const std::uint8_t* row = screen.pixels() + std::size_t(a.top + 1 + y) * std::size_t(screen.width()) + std::size_t(a.left + 1);
-            // Most of a field is empty: a row without a trail adds nothing.
-            if (std::all_of(row, row + width, [](std::uint8_t c) { return c == 0; })) continue;
-            any = true;
-            for (int x = 0; x < width; ++x) ++counts[std::size_t(x / scale) * 16 + (row[x] & 15)];
-        }
-        for (int tx = 0; any && tx < tileWidth; ++tx)
-            tile[std::size_t(ty) * std::size_t(tileWidth) + std::size_t(tx)] = blockColour(&counts[std::size_t(tx) * 16]);
-    }
-    return tile;
 }
 
 std::vector<std::uint8_t> drawCell(const Layout& layout, const std::vector<std::uint8_t>& tile, const std::string& label) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ant_step.h"
+#include "engine/arena_pictures.h"
 #include "engine/program_state.h"
 #include "platform/headless_platform.h"
 #include "platform/screen.h"
@@ -41,11 +42,6 @@ struct Layout {
 
 // The layout of `rules` under `settings`.
 Layout makeLayout(const Settings& settings, const std::vector<AtlasRule>& rules);
-
-// Each block of scale x scale cells of the arena's inside becomes its most frequent non-zero
-// colour (ties to the higher colour; 0 when the block is empty), so thin trails stay visible.
-// Blocks at the right and bottom edges may be partial.
-std::vector<std::uint8_t> downscaleArena(const ProgramState& state, const Screen& screen, int scale);
 
 // One tile's picture in the mosaic: the tile in a grey frame, its label under it in the program's
 // font, wrapped to the cell's width.

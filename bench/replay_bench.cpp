@@ -1,5 +1,6 @@
-// Benchmarks of the history: a fast replay's ant steps per second against the plain loop on the
-// same history, and parsing a full history file (2000 entries of 200 ants).
+// Benchmarks of the history: a fast replay and each form of the loop of many ants against the
+// plain loop on the same history in the same run, and parsing a full history file (2000 entries
+// of 200 ants).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,7 +10,8 @@
 
 #include "bench/bench_field.h"
 #include "bench/plain_loop.h"
-#include "engine/ant_step.h"
+#include "bench/same_run.h"
+#include "engine/ant_step_forms.h"
 #include "engine/rule_set.h"
 #include "formats/history_file.h"
 #include "formats/replay.h"
@@ -39,59 +41,68 @@ Ant* freshStart(BenchField& b, int ants) {
     return all;
 }
 
+// A fast replay, as virn-render makes it, against the plain loop on the same history.
 void BM_FastReplay(benchmark::State& st) {
-    BenchField b;
-    int ants = int(st.range(0));
+    BenchField b, plain;
+    const int ants = int(st.range(0));
     recordEntry(b.state, ants);
+    recordEntry(plain.state, ants);
+    const auto rule = std::make_unique<PlainRules>("LLRR", 0);
+    SameRun run;
     for (auto _ : st) {
-        b.state.fastReplay = 1;
-        replayWholeHistory(b.state, b.screen, b.platform);
+        Ant* all = freshStart(plain, ants);
+        run.round(
+            st,
+            [&] {
+                if (ants == 1) plainLoop(plain.screen.pixels(), 800, plain.state.arena, *rule, all[1], replayIterations);
+                else plainLoop(plain.screen.pixels(), 800, plain.state.arena, *rule, all, ants, replayIterations);
+            },
+            [&] {
+                b.state.fastReplay = 1;
+                replayWholeHistory(b.state, b.screen, b.platform);
+            });
         benchmark::DoNotOptimize(b.screen.pixels());
     }
-    st.counters["ant_steps/s"] =
-        benchmark::Counter(double(replayIterations) * ants * double(st.iterations()), benchmark::Counter::kIsRate);
+    run.report(st, double(replayIterations) * ants);
 }
-BENCHMARK(BM_FastReplay)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastReplay)->Arg(1)->Arg(10)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The same history by the plain loop: the yardstick of the replay.
-void BM_PlainReplay(benchmark::State& st) {
-    BenchField b;
-    int ants = int(st.range(0));
-    recordEntry(b.state, ants);
-    const PlainRule rule("LLRR");
-    for (auto _ : st) {
-        Ant* all = freshStart(b, ants);
-        if (ants == 1) plainLoop(b.screen.pixels(), b.screen.width(), b.state.arena, rule, all[1], replayIterations);
-        else plainLoop(b.screen.pixels(), b.screen.width(), b.state.arena, rule, all, ants, replayIterations);
-        benchmark::DoNotOptimize(b.screen.pixels());
-    }
-    st.counters["ant_steps/s"] =
-        benchmark::Counter(double(replayIterations) * ants * double(st.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_PlainReplay)->Arg(1)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+enum class Form { branching, selecting, marked };
 
 // The same history by each form of the loop of many ants alone.
-void formReplay(benchmark::State& st, bool branching) {
-    BenchField b;
-    int ants = int(st.range(0));
+void formReplay(benchmark::State& st, Form form) {
+    BenchField b, plain;
+    const int ants = int(st.range(0));
     recordEntry(b.state, ants);
+    recordEntry(plain.state, ants);
     splitRuleSet(b.state, "LLRR");
     b.state.antCount = ants;
+    const auto rule = std::make_unique<PlainRules>("LLRR", 0);
     auto planned = std::make_unique<StepPlan>();
     StepPlan& plan = *planned;
     makeStepPlan(plan, b.state, b.screen);
+    SameRun run;
     for (auto _ : st) {
         freshStart(b, ants);
+        Ant* all = freshStart(plain, ants);
         int hit = 0;
-        if (branching) antstep::manyAntsBranching(plan, b.screen, replayIterations, false, hit);
-        else antstep::manyAntsSelecting(plan, b.screen, replayIterations, false, hit);
+        run.round(
+            st, [&] { plainLoop(plain.screen.pixels(), 800, plain.state.arena, *rule, all, ants, replayIterations); },
+            [&] {
+                if (form == Form::branching) antstep::manyAntsBranching(plan, b.screen, replayIterations, false, hit);
+                if (form == Form::selecting) antstep::manyAntsSelecting(plan, b.screen, replayIterations, false, hit);
+                if (form == Form::marked) {
+                    const BorderGuard marked(plan);
+                    antstep::manyAntsMarked(plan, replayIterations, false, hit);
+                }
+            });
         benchmark::DoNotOptimize(b.screen.pixels());
     }
-    st.counters["ant_steps/s"] =
-        benchmark::Counter(double(replayIterations) * ants * double(st.iterations()), benchmark::Counter::kIsRate);
+    run.report(st, double(replayIterations) * ants);
 }
-BENCHMARK_CAPTURE(formReplay, Branching, true)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(formReplay, Selecting, false)->Arg(10)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(formReplay, Branching, Form::branching)->Arg(10)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(formReplay, Selecting, Form::selecting)->Arg(10)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(formReplay, Marked, Form::marked)->Arg(10)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The bytes of a full history file: 2000 entries of 200 ants, as the writer saves them.
 const std::string& fullHistoryFile() {

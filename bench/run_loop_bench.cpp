@@ -1,50 +1,45 @@
-// Ant-steps per second of the run loop at stepDelay 0 on the headless platform against the plain
-// loop on the same field: each round runs the loop for a fixed number of passes, then a key
-// pauses it. The rounds are fixed in number so that both meet the same pictures.
+// The run loop at stepDelay 0 on the headless platform against the plain loop on a field alike,
+// in the same run: each round runs the loop for a fixed number of passes, then a key pauses it.
+// The rounds are fixed in number so that both meet the same pictures.
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include "bench/bench_field.h"
 #include "bench/plain_loop.h"
+#include "bench/same_run.h"
 #include "engine/run_loop.h"
 
 namespace virn {
+
 namespace {
 
 void runLoopSteps(benchmark::State& bench, const char* rules, int ants, long passesPerRound) {
-    BenchField field(rules, ants);
+    BenchField field(rules, ants), plain(rules, ants);
+    const auto rule = std::make_unique<PlainRules>(rules, 0);
     ProgramState& state = field.state;
     HeadlessPlatform& platform = field.platform;
-    std::int64_t passes = 0;
+    Ant* all = plain.state.antTable.ants.data();
+    SameRun run;
     for (auto _ : bench) {
-        bench.PauseTiming();
         platform.waitPolls(passesPerRound - 1).key('x');
-        const std::int64_t before = state.runIterations;
-        bench.ResumeTiming();
-        benchmark::DoNotOptimize(runLoop(state, field.screen, platform));
-        passes += state.runIterations - before;
+        run.round(
+            bench,
+            [&] {
+                if (ants == 1) plainLoop(plain.screen.pixels(), 800, plain.state.arena, *rule, all[1], passesPerRound);
+                else plainLoop(plain.screen.pixels(), 800, plain.state.arena, *rule, all, ants, passesPerRound);
+            },
+            [&] { benchmark::DoNotOptimize(runLoop(state, field.screen, platform)); });
     }
-    bench.SetItemsProcessed(passes * ants);
-}
-
-void plainSteps(benchmark::State& bench, const char* rules, int ants, long passesPerRound) {
-    BenchField field(rules, ants);
-    const PlainRule rule(rules);
-    Ant* all = field.state.antTable.ants.data();
-    for (auto _ : bench) {
-        if (ants == 1) plainLoop(field.screen.pixels(), field.screen.width(), field.state.arena, rule, all[1], passesPerRound);
-        else plainLoop(field.screen.pixels(), field.screen.width(), field.state.arena, rule, all, ants, passesPerRound);
-    }
-    bench.SetItemsProcessed(std::int64_t(bench.iterations()) * passesPerRound * ants);
+    run.report(bench, double(passesPerRound) * ants);
 }
 
 constexpr const char* sixteenLetters = "LRRRRRLLRRRLRLLR";
 
-BENCHMARK_CAPTURE(runLoopSteps, RL_1Ant, "RL", 1, 1000000)->Iterations(100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(plainSteps, RL_1Ant, "RL", 1, 1000000)->Iterations(100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(runLoopSteps, RL_200Ants, "RL", 200, 5000)->Iterations(100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(plainSteps, RL_200Ants, "RL", 200, 5000)->Iterations(100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(runLoopSteps, 16Letters_200Ants, sixteenLetters, 200, 5000)->Iterations(100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(plainSteps, 16Letters_200Ants, sixteenLetters, 200, 5000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runLoopSteps, RL_1Ant, "RL", 1, 1000000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runLoopSteps, RL_10Ants, "RL", 10, 100000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runLoopSteps, RL_200Ants, "RL", 200, 5000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runLoopSteps, 16Letters_200Ants, sixteenLetters, 200, 5000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace virn

@@ -1,11 +1,12 @@
-// The window against the headless platform: a fast replay as after loading a history, and the run
-// loop at stepDelay 0, each in the SDL window and headless (as virn-render replays). Needs a
-// display (Xvfb will do); without one the window benchmarks are skipped.
+// The window against the headless platform in the same run: a fast replay as after loading a
+// history, and the run loop at stepDelay 0, each in the SDL window and headless (as virn-render
+// replays). Needs a display (Xvfb will do); without one the window benchmarks are skipped.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "bench/same_run.h"
 #include "engine/rule_set.h"
 #include "engine/screen_setup.h"
 #include "dialogue/sections.h"
@@ -38,52 +39,59 @@ struct Run {
     }
 };
 
-void fastReplay(benchmark::State& bench, bool window, int ants, const char* rules) {
-    Run run(window);
-    if (!run.platform) return bench.SkipWithError(("no window: " + run.error).c_str());
-    ProgramState& s = *run.state;
-    recordHistory(s, ants, rules);
-    for (auto _ : bench) {
+// A fast replay as after loading a history, headless (as virn-render replays, without keys) and
+// in the window (polling), in turn in the same run: vs_headless is the window's time over the
+// headless one's.
+void fastReplay(benchmark::State& bench, int ants, const char* rules) {
+    Run headless(false), window(true);
+    if (!window.platform) return bench.SkipWithError(("no window: " + window.error).c_str());
+    for (Run* run : {&headless, &window}) recordHistory(*run->state, ants, rules);
+    const auto replay = [](Run& run, bool keys) {
+        ProgramState& s = *run.state;
         s.fastReplay = 1;
         startReplay(s, run.screen, *run.platform);
-        // The window polls as after a load; headless it runs as virn-render does, without keys.
-        runReplay(s, run.screen, *run.platform, window);
+        runReplay(s, run.screen, *run.platform, keys);
         finishReplay(s);
-    }
-    bench.SetItemsProcessed(std::int64_t(bench.iterations()) * s.historyLog.entries[1].iterations * ants);
+    };
+    SameRun same;
+    for (auto _ : bench) same.round(bench, [&] { replay(headless, false); }, [&] { replay(window, true); });
+    same.report(bench, double(headless.state->historyLog.entries[1].iterations) * ants, "vs_headless");
 }
 
-// The run loop to a pause at an iteration, so that no key is needed to end it in the window.
-void runLoop(benchmark::State& bench, bool window, int ants, const char* rules) {
-    Run run(window);
-    if (!run.platform) return bench.SkipWithError(("no window: " + run.error).c_str());
-    ProgramState& s = *run.state;
-    Context ctx{s, run.screen, *run.platform};
-    recordHistory(s, ants, rules);
-    s.ruleSetText = rules;
-    splitRuleSet(s, rules);
-    s.antCount = ants;
-    s.stepDelay = 0;
+// The run loop to a pause at an iteration, so that no key is needed to end it in the window; the
+// window against headless as above.
+void runLoop(benchmark::State& bench, int ants, const char* rules) {
+    Run headless(false), window(true);
+    if (!window.platform) return bench.SkipWithError(("no window: " + window.error).c_str());
     const std::int32_t passes = ants == 1 ? 100000000 : 500000;
-    if (!window) static_cast<HeadlessPlatform&>(*run.platform).waitPolls(1L << 40);
-    for (auto _ : bench) {
-        s.iterations = 0;
-        s.pauseAtIteration = passes;
-        benchmark::DoNotOptimize(runLoopSection(ctx));
+    for (Run* run : {&headless, &window}) {
+        ProgramState& s = *run->state;
+        recordHistory(s, ants, rules);
+        s.ruleSetText = rules;
+        splitRuleSet(s, rules);
+        s.antCount = ants;
+        s.stepDelay = 0;
     }
-    bench.SetItemsProcessed(std::int64_t(bench.iterations()) * passes * ants);
+    static_cast<HeadlessPlatform&>(*headless.platform).waitPolls(1L << 40);
+    const auto run = [&](Run& r) {
+        Context ctx{*r.state, r.screen, *r.platform};
+        r.state->iterations = 0;
+        r.state->pauseAtIteration = passes;
+        benchmark::DoNotOptimize(runLoopSection(ctx));
+    };
+    SameRun same;
+    for (auto _ : bench) same.round(bench, [&] { run(headless); }, [&] { run(window); });
+    same.report(bench, double(passes) * ants, "vs_headless");
 }
 
 constexpr const char* sixteenLetters = "LRRRRRLLRRRLRLLR";
 
-BENCHMARK_CAPTURE(fastReplay, Headless_RL_1Ant, false, 1, "RL")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(fastReplay, Window_RL_1Ant, true, 1, "RL")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(fastReplay, Headless_16Letters_200Ants, false, 200, sixteenLetters)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(fastReplay, Window_16Letters_200Ants, true, 200, sixteenLetters)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(runLoop, Headless_RL_1Ant, false, 1, "RL")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(runLoop, Window_RL_1Ant, true, 1, "RL")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(runLoop, Headless_16Letters_200Ants, false, 200, sixteenLetters)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(runLoop, Window_16Letters_200Ants, true, 200, sixteenLetters)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(fastReplay, RL_1Ant, 1, "RL")->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK_CAPTURE(fastReplay, RL_200Ants, 200, "RL")->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK_CAPTURE(fastReplay, 16Letters_200Ants, 200, sixteenLetters)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK_CAPTURE(runLoop, RL_1Ant, 1, "RL")->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK_CAPTURE(runLoop, RL_200Ants, 200, "RL")->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK_CAPTURE(runLoop, 16Letters_200Ants, 200, sixteenLetters)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 }  // namespace
 }  // namespace virn

@@ -132,7 +132,7 @@ int runProgram(Context& ctx, const std::string& startFile) {
     }
     try {
         Section first = Section::intro;
-        if (!startFile.empty()) first = guarded(ctx, [&] { return historyStartSection(ctx, startFile); });
+        if (!startFile.empty()) first = guarded(ctx, [&] { return startFileSection(ctx, startFile); });
         runDialogue(ctx, first);
     } catch (const Failure& failure) {
         if (failure.code != failDisplayLost) throw;

@@ -1,4 +1,5 @@
 // The start pattern menu and its file dialogues: recall, clear, save, load and draw the start pattern.
+#include "engine/resets.h"
 #include "engine/screen_setup.h"
 #include "dialogue/menu.h"
 #include "dialogue/message.h"
@@ -66,6 +67,28 @@ Section patternLoadSection(Context& ctx) {
         recallStartPattern(ctx.state, ctx.screen);
         return Section::rulePrompt;
     }
+}
+
+Section patternStartSection(Context& ctx, std::string_view bytes) {
+    newField(ctx.state, ctx.screen);
+    printTitle(ctx.screen);
+    drawArenaBorder(ctx.state, ctx.screen);
+    if (readPatternFile(ctx.state, bytes) == PatternFile::loaded) {
+        recallStartPattern(ctx.state, ctx.screen);
+    } else {
+        clearMessageArea(ctx.screen);
+        showMessage(ctx.platform, "Invalid startentries");
+    }
+    return Section::rulePrompt;
+}
+
+Section startFileSection(Context& ctx, const std::string& fileName) {
+    std::string bytes;
+    // The pattern reader's own test of the first line, so that what is not a pattern goes to the
+    // history reader and gets its messages.
+    if (readWholeFile(fileName, bytes) && LineReader(bytes).next() == patternMagic)
+        return patternStartSection(ctx, bytes);
+    return historyStartSection(ctx, fileName);
 }
 
 Section patternSaveSection(Context& ctx) {

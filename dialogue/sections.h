@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/program_state.h"
 #include "platform/failure.h"
@@ -81,5 +82,13 @@ Section patternMenuSection(Context& ctx);
 Section patternSaveSection(Context& ctx);
 Section patternLoadSection(Context& ctx);
 Section patternEditorSection(Context& ctx);
+// The program started on a pattern file named on its command line: New, then the pattern painted
+// on the empty field as the start pattern menu's load paints it, then the rule prompt. A count
+// outside 1..1000 shows "Invalid startentries" over the empty field.
+Section patternStartSection(Context& ctx, std::string_view bytes);
+
+// The program started on a file named on its command line: a pattern file (by its first line) as
+// patternStartSection, anything else as historyStartSection.
+Section startFileSection(Context& ctx, const std::string& fileName);
 
 }  // namespace virn

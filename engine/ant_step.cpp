@@ -1,17 +1,49 @@
 // The ant step: one iteration moves every ant of the run once, reading and writing the pixel
-// field in place. The plan turns the rules into tables once; the loops here read only those, and
-// the careful path for stray ants follows the algorithm letter by letter.
+// field in place. The plan turns the rules into tables once; the loops read only those, and the
+// careful path for stray ants follows the algorithm letter by letter.
 //
-// Sections: the colour shift, the tables and the careful path; the passes of many ants; the loops
-// of a single ant; the choice between a branching and a branch-free form, timed as the run goes;
-// the plan and the entry points.
-#include "engine/ant_step.h"
+// Why each form of the loop exists (figures are time over the fastest plain loop of the case in
+// the same run, bench/; whole-process figures are virn-render against the plain C loop):
+// - The careful path (strayStep): an edited file may put an ant anywhere, even outside the screen,
+//   or give a shift beyond the tables; such an ant is stepped by the letter, coordinates in 64
+//   bits. Every plan with a stray steps each ant with a check of its position first.
+// - Branching (a switch on the heading, the wrap a compare in each case): one ant in a highway
+//   repeats its turns, the processor predicts them and runs ahead of the chain of dependent loads
+//   (8-10 cycles a step, 1.0 of the plain loop, which is this same form). For many ants the
+//   headings do not repeat and it mispredicts: 3-4 times the plain loop.
+// - Branch-free (the step from small tables, the wrap a rare branch): many ants in short calls,
+//   below the size at which marking the border pays (about 1.2; as selects, with a wall flag of
+//   4 compares, 4 selects and 4 ors, it was 1.85 and pushed 7 values out of the registers).
+// - Marked border, many ants (ant_step_marked.cpp): each ant one word, its cell's offset and its
+//   heading, moved by one add of a table entry by heading and colour; no x, no y, no compare.
+//   For the length of one call the border cells hold marks of 0x80 and above, so an ant that
+//   stepped onto the border reads a mark at its next step and wraps on a branch that is almost
+//   never taken; the guard puts the border back however the call ends. About 4 cycles an
+//   ant-step: 0.40-0.48 of the plain loop for 200 ants (one rule, three rules, 16 letters with a
+//   shift), 0.46 for 10. Marking costs about 3 microseconds (the columns touch a cache line a
+//   cell), so only calls of at least as many ant-steps as border cells mark it.
+// - Marked border, one ant: a pointer into the field and a table row by heading; the chain from
+//   cell to cell is the cell's load, the entry's load and an add (about 11 cycles in chaos):
+//   0.73-0.76 of the plain loop in chaos, 0.54 for a 12-letter rule, but 2.8 in a highway, where
+//   only the branching form gets under the chain.
+// - The timed choice (chosenForm): one ant's phases change as the run goes, so the two forms are
+//   timed on a chunk each now and then and the faster one runs; the trials are spaced out while
+//   they confirm the choice. In a highway the choice keeps the branching form (1.1, as branching
+//   alone) and the border is then not even marked.
+// Measured and of no effect (0-4 %): -march=native, target_clones, prefetching, two ants
+// interleaved by hand, huge pages, separate arrays for x, y and heading, two tables instead of
+// the packed move byte, the per-pass call.
+//
+// Sections: the colour shift, the tables and the careful path; the passes of many ants; the
+// branching loop of a single ant; the timed choice; the plan and the entry points.
+#include "engine/ant_step_forms.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace virn {
 
@@ -64,15 +96,20 @@ int carefulAnt(const StepPlan& plan, int i, Screen& screen) {
 }
 
 // An ant in the arena, by its rule's table: a lookup, a store, and the step in one of two forms.
-// Selecting: the step and the wrap are plain selects, with no branch to mispredict. Branching: a
-// branch on the heading, the faster when the ants' turns follow a pattern the processor learns.
-// Only the axis moved along can leave the interior.
+// Branch-free: the step from two small tables, and the wrap a branch that is almost never taken
+// (as selects, the wrap and its flag took about 15 instructions an ant-step and pushed 7 values
+// out of the registers: 1.85 of the plain loop's time against 1.02 so). Branching: a branch on the
+// heading, the faster when the ants' turns follow a pattern the processor learns. Only the axis
+// moved along can leave the interior.
 // The field as locals: the cell writes cannot then make the compiler read the plan again.
 struct Field {
     std::uint8_t* pixels;
     std::ptrdiff_t width;
     Arena a;
-    explicit Field(const StepPlan& plan) : pixels(plan.pixels), width(plan.width), a(plan.arena) {}
+    unsigned innerWidth, innerHeight;
+    explicit Field(const StepPlan& plan)
+        : pixels(plan.pixels), width(plan.width), a(plan.arena), innerWidth(unsigned(a.right - a.left - 1)),
+          innerHeight(unsigned(a.bottom - a.top - 1)) {}
 };
 
 template <bool branching>
@@ -81,8 +118,9 @@ template <bool branching>
     int x = self.x, y = self.y;
     std::uint8_t* cell = field.pixels + y * field.width + x;
     const unsigned move = moves[*cell];
-    *cell = std::uint8_t(move & 15);
+    // The heading before the store, which may alias anything the compiler would read after it.
     const int h = (self.heading + int(move >> 4)) & 3;
+    *cell = std::uint8_t(move & 15);
     int wallHit = 0;
     if constexpr (branching) {
         switch (h) {
@@ -92,16 +130,13 @@ template <bool branching>
             default: if (--x <= a.left) [[unlikely]] x = a.right - 1, wallHit = 1; break;
         }
     } else {
-        // x moves for odd headings (1 right, 3 left), y for even ones.
-        x += (h & 1) * (2 - h);
-        y += (1 - (h & 1)) * (h - 1);
-        const bool wrapLeft = x <= a.left, wrapRight = x >= a.right;
-        const bool wrapTop = y <= a.top, wrapBottom = y >= a.bottom;
-        x = wrapLeft ? a.right - 1 : x;
-        x = wrapRight ? a.left + 1 : x;
-        y = wrapTop ? a.bottom - 1 : y;
-        y = wrapBottom ? a.top + 1 : y;
-        wallHit = int(wrapLeft | wrapRight | wrapTop | wrapBottom);
+        x += stepX[h];
+        y += stepY[h];
+        if ((unsigned(x - a.left - 1) >= field.innerWidth) | (unsigned(y - a.top - 1) >= field.innerHeight)) [[unlikely]] {
+            x = x <= a.left ? a.right - 1 : x >= a.right ? a.left + 1 : x;
+            y = y <= a.top ? a.bottom - 1 : y >= a.bottom ? a.top + 1 : y;
+            wallHit = 1;
+        }
     }
     self = Ant{x, y, h};
     return wallHit;
@@ -225,40 +260,6 @@ long singleAntBranching(const StepPlan& plan, long passes, bool stopAtWall, int&
     return done;
 }
 
-// The same with the move looked up by heading and colour: the chain from one cell to the next is
-// two loads and an add, with no branch but the rare wrap.
-long singleAntLookedUp(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit) {
-    const Arena a = plan.arena;
-    Ant& ant = plan.ants[1];
-    std::uint8_t* const pixels = plan.pixels;
-    const std::ptrdiff_t width = plan.width;
-    const unsigned innerWidth = unsigned(a.right - a.left - 1), innerHeight = unsigned(a.bottom - a.top - 1);
-    int x = ant.x, y = ant.y, hit = 0;
-    unsigned h = unsigned(ant.heading) & 3;
-    std::ptrdiff_t at = y * width + x;
-    long done = 0;
-    while (done < passes) {
-        const HeadedMove move = plan.single[h][pixels[at]];
-        pixels[at] = move.colour;
-        h = move.heading;
-        x += move.dx;
-        y += move.dy;
-        at += move.offset;
-        ++done;
-        hit = 0;
-        if (unsigned(x - a.left - 1) >= innerWidth || unsigned(y - a.top - 1) >= innerHeight) [[unlikely]] {
-            x = x <= a.left ? a.right - 1 : x >= a.right ? a.left + 1 : x;
-            y = y <= a.top ? a.bottom - 1 : y >= a.bottom ? a.top + 1 : y;
-            at = y * width + x;
-            hit = 1;
-            if (stopAtWall) break;
-        }
-    }
-    ant = Ant{x, y, int(h)};
-    wallHit = hit;
-    return done;
-}
-
 namespace {
 
 template <bool branching>
@@ -280,12 +281,12 @@ long manyAntsSelecting(const StepPlan& plan, Screen& screen, long passes, bool s
 
 namespace {
 
-// Iterations in chunks of about 4096 ant-steps, each in the form chosen at the last trial; a trial
-// times one chunk in each form, every 16 to 512 chunks. Both forms make the same moves, so the choice changes only the
-// speed.
-template <class Branching, class LookedUp>
-long chosenForm(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit, Branching branching,
-                LookedUp lookedUp) {
+// Iterations in chunks of about 4096 ant-steps, each in the form chosen at the last trial: the
+// branching one or the other (the pointer for one ant, the branch-free one for many in short
+// calls); a trial times one chunk in each form, every 16 to 512 chunks. Both forms make the same
+// moves, so the choice changes only the speed.
+template <class Branching, class Other>
+long chosenForm(const StepPlan& plan, long passes, int& wallHit, Branching branching, Other other) {
     using Clock = std::chrono::steady_clock;
     constexpr int maxSpacing = 512;
     const long chunk = std::max(1L, 4096L / std::max(plan.antCount, 1));
@@ -297,7 +298,7 @@ long chosenForm(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit
         if (n == chunk && choice.chunksToTrial <= 0) {
             const bool timingBranching = choice.chunksToTrial == 0;
             const Clock::time_point start = Clock::now();
-            made = timingBranching ? branching(n, wallHit) : lookedUp(n, wallHit);
+            made = timingBranching ? branching(n, wallHit) : other(n, wallHit);
             const double nanos =
                 double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) /
                 double(std::max(made, 1L));
@@ -314,7 +315,7 @@ long chosenForm(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit
             }
         } else {
             if (n == chunk) --choice.chunksToTrial;
-            made = choice.branching ? branching(n, wallHit) : lookedUp(n, wallHit);
+            made = choice.branching ? branching(n, wallHit) : other(n, wallHit);
         }
         done += made;
         if (made < n) break;  // stopped after a wall hit
@@ -325,7 +326,7 @@ long chosenForm(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit
 template <bool checked, bool oneRule>
 long manyAnts(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
     return chosenForm(
-        plan, passes, stopAtWall, wallHit,
+        plan, passes, wallHit,
         [&](long n, int& hit) {
             return passesOf<passInArena<true, checked, oneRule>>(plan, screen, n, stopAtWall, hit);
         },
@@ -334,9 +335,20 @@ long manyAnts(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall
         });
 }
 
+// Marking the border costs a read and two writes of each of its cells (about 2,700 at 800 x 600)
+// per call: worth it once the call makes at least as many ant-steps.
+bool worthMarking(const StepPlan& plan, long passes) {
+    const Arena& a = plan.arena;
+    const long borderCells = 2L * (a.right - a.left - 1) + 2L * (a.bottom - a.top - 1);
+    return plan.border->fit && passes >= borderCells / plan.antCount + 1;
+}
+
 }  // namespace
 
 }  // namespace antstep
+
+StepPlan::StepPlan() = default;
+StepPlan::~StepPlan() = default;
 
 int stateColour(int state, int colourShift) { return antstep::shiftedColour(state, colourShift); }
 int colourState(int colour, int colourShift) { return antstep::unshiftedState(colour, colourShift); }
@@ -353,6 +365,8 @@ void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen) {
     plan.arena = state.arena;
     plan.width = screen.width();
     plan.pixels = screen.pixels();
+    if (!plan.border) plan.border = std::make_unique<BorderTables>();
+    plan.border->fit = false;
     const Arena& a = plan.arena;
     // The tables need the whole arena on the screen, an interior, and a shift that keeps every
     // colour within 0..15.
@@ -366,15 +380,7 @@ void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen) {
         for (int colour = 0; colour < 256; ++colour)
             plan.moves[r][colour] = tableMove(colour, plan.rules[r], statesOf(plan, r), plan.shift);
     for (int i = 1; i <= plan.antCount; ++i) plan.antMoves[i] = plan.moves[(i - 1) % plan.ruleCount + 1];
-    if (plan.antCount != 1) return;
-    for (int h = 0; h < 4; ++h)
-        for (int colour = 0; colour < 256; ++colour) {
-            const unsigned move = plan.moves[1][colour];
-            const int next = (h + int(move >> 4)) & 3;
-            plan.single[h][colour] = HeadedMove{std::int32_t(stepY[next] * plan.width + stepX[next]),
-                                                std::int8_t(stepX[next]), std::int8_t(stepY[next]),
-                                                std::uint8_t(next), std::uint8_t(move & 15)};
-        }
+    makeBorderTables(plan, screen.height());
 }
 
 int stepAnts(const StepPlan& plan, Screen& screen, Platform& platform, std::int32_t delay) {
@@ -400,11 +406,23 @@ long stepPasses(const StepPlan& plan, Screen& screen, long passes, bool stopAtWa
     if (plan.ruleCount < 1 || passes <= 0) return 0;
     if (!plan.tablesFit) return passesOf<carefulPass>(plan, screen, passes, stopAtWall, wallHit);
     const bool inArena = antsInArena(plan);
-    if (plan.antCount == 1 && inArena)
+    if (inArena && worthMarking(plan, passes)) {
+        if (plan.antCount > 1) {
+            const BorderGuard marked(plan);
+            return manyAntsMarked(plan, passes, stopAtWall, wallHit);
+        }
+        // Marked only once the pointer form is wanted: in a highway the branching form runs on
+        // with the border as it is.
+        std::optional<BorderGuard> marked;
         return chosenForm(
-            plan, passes, stopAtWall, wallHit,
+            plan, passes, wallHit,
             [&](long n, int& hit) { return singleAntBranching(plan, n, stopAtWall, hit); },
-            [&](long n, int& hit) { return singleAntLookedUp(plan, n, stopAtWall, hit); });
+            [&](long n, int& hit) {
+                if (!marked) marked.emplace(plan);
+                return singleAntPointer(plan, n, stopAtWall, hit);
+            });
+    }
+    if (plan.antCount == 1 && inArena) return singleAntBranching(plan, passes, stopAtWall, wallHit);
     // Ants inside the arena stay inside, so only a plan with strays checks each ant.
     if (!inArena) return manyAnts<true, false>(plan, screen, passes, stopAtWall, wallHit);
     if (plan.ruleCount == 1) return manyAnts<false, true>(plan, screen, passes, stopAtWall, wallHit);
@@ -416,17 +434,6 @@ bool antsInArena(const StepPlan& plan) {
     for (int i = 1; i <= plan.antCount; ++i)
         if (!antstep::insideInterior(plan.arena, plan.ants[i].x, plan.ants[i].y)) return false;
     return true;
-}
-
-void antStep(ProgramState& state, Screen& screen, Platform& platform) {
-    state.wallHit = 0;
-    if (state.ruleTable.ruleCount < 1) return;
-    // Made per call: a loop of many iterations makes its plan once instead.
-    StepPlan plan;
-    makeStepPlan(plan, state, screen);
-    if (plan.ruleCount < 1) return;
-    state.wallHit = stepAnts(plan, screen, platform, state.stepDelay);
-    screen.touch();
 }
 
 }  // namespace virn

@@ -1,16 +1,22 @@
 // Reading text files whole and saving them without ever losing the previous file or harming what
 // the name leads to.
+//
+// Sections: the system calls and their seam (fileOps); reading files and lines; SaveFile: opening
+// the target, writing, reserving and rewriting in place, naming the new file and putting it in
+// place, commit and abandon.
 #include "platform/files.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/save_targets.h"
 
@@ -20,21 +26,26 @@ namespace {
 
 constexpr std::size_t writeChunk = 64 * 1024;
 
-int systemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int systemOpenat(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
 ssize_t systemWrite(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
 int systemFsync(int fd) { return ::fsync(fd); }
 int systemClose(int fd) { return ::close(fd); }
-int systemRename(const char* from, const char* to) { return ::rename(from, to); }
-int systemUnlink(const char* path) { return ::unlink(path); }
+int systemRenameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    return ::renameat(fromFolder, from, toFolder, to);
+}
+int systemUnlinkat(int folder, const char* path, int flags) { return ::unlinkat(folder, path, flags); }
 int systemFchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int systemFchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 int systemLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
     return ::linkat(fromFolder, from, toFolder, to, flags);
 }
 int systemFtruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int systemFallocate(int fd, int mode, off_t offset, off_t length) { return ::fallocate(fd, mode, offset, length); }
+int systemFlock(int fd, int operation) { return ::flock(fd, operation); }
 
-const FileOps realOps{systemOpen,   systemWrite,  systemFsync,  systemClose,    systemRename,
-                      systemUnlink, systemFchmod, systemFchown, systemLinkat, systemFtruncate};
+const FileOps realOps{systemOpenat,   systemWrite,  systemFsync,  systemClose,
+                      systemRenameat, systemUnlinkat, systemFchmod, systemFchown,
+                      systemLinkat,   systemFtruncate, systemFallocate, systemFlock};
 FileOps currentOps = realOps;
 
 // Opens for reading without blocking on a pipe or device; only regular files count.
@@ -52,12 +63,34 @@ int openRegularForReading(const std::string& path) {
 
 // The new name of a renamed file reaches the disk with its folder; a failure here loses nothing
 // already saved, so it is not reported.
-void syncFolder(const std::string& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncFolder(int folder) {
+    int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
+
+// Holds back the signals that end the process while a temporary file is made and remembered, so
+// that such a signal removes it instead of leaving it.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, s);
+        pthread_sigmask(SIG_BLOCK, &ending, &saved_);
+    }
+    ~EndingSignalsHeld() {
+        const int error = errno;
+        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+        errno = error;
+    }
+
+private:
+    sigset_t saved_{};
+};
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // An unnamed file is given its name through /proc, which must be there.
 bool canNameUnnamedFiles() {
@@ -90,6 +123,7 @@ SaveFile::SignalsHeld::~SignalsHeld() {
 }
 
 FileOps& fileOps() { return currentOps; }
+void restoreFileOps() { currentOps = realOps; }
 const FileOps& systemFileOps() { return realOps; }
 
 bool readWholeFile(const std::string& path, std::string& bytes) {
@@ -156,26 +190,19 @@ bool SaveFile::open(const std::string& target) {
     abandon();
     error_.clear();
     if (target.empty() || target.find('\0') != std::string::npos) return false;
-    const SaveTarget found = inspectSaveTarget(target);
     name_ = target;
+    SaveTarget found = openSaveTarget(target);
     if (found.way == SaveWay::refused) {
         errno = found.error;
         noteError(name_);
+        closeSaveTarget(found);
         return false;
     }
-    way_ = found.way;
-    fd_ = way_ == SaveWay::replace ? openTemporary(found) : openExisting(found);
-    if (fd_ < 0) {
+    if (!adopt(found)) {
         noteError(name_);
-        temporary_.clear();
+        abandon();
         return false;
     }
-    target_ = found.path;
-    folder_ = found.folder;
-    base_ = found.base;
-    failed_ = false;
-    emptied_ = false;
-    buffer_.clear();
     return true;
 }
 
@@ -185,38 +212,46 @@ void SaveFile::openInMemory() {
     error_.clear();
 }
 
-// The new file, unnamed where the file system allows (a save killed part-way then leaves nothing
-// behind), else under a temporary name. A new name is created 0666 less the umask, as any new
-// file; a replacement starts private and then takes the old file's permission bits and, where the
-// process may keep them, its owner and group.
-int SaveFile::openTemporary(const SaveTarget& target) {
-    removeStaleTemporaries(target.folder);
-    const std::string folder = target.folder.empty() ? "." : target.folder;
-    const mode_t createMode = target.exists ? 0600 : 0666;
-    int fd = -1;
-    if (canNameUnnamedFiles()) {
-        fd = fileOps().open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
-        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+// Takes over what open found: the descriptor written, or the folder and name to replace.
+bool SaveFile::adopt(SaveTarget& target) {
+    way_ = target.way;
+    std::swap(folder_, target.folder);
+    base_ = target.base;
+    targetExists_ = target.exists;
+    targetInfo_ = target.info;
+    created_ = target.created;
+    if (way_ == SaveWay::replace) fd_ = openTemporary();
+    if (way_ == SaveWay::replace && fd_ < 0 && targetExists_ && (errno == EACCES || errno == EPERM)) {
+        way_ = SaveWay::inPlace;  // no new file may be made in the folder: the file itself is rewritten
     }
-    if (fd < 0) {
-        temporary_ = temporaryName(target.folder, target.base, serial_++);
-        fd = fileOps().open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
-        if (fd < 0) return -1;
-    }
-    if (!target.exists) return fd;
-    if (fileOps().fchown(fd, target.info.st_uid, target.info.st_gid) != 0)
-        fileOps().fchown(fd, uid_t(-1), target.info.st_gid);
-    // After the owner: a change of owner clears the set-user and set-group bits.
-    fileOps().fchmod(fd, mode_t(target.info.st_mode & 07777));
-    return fd;
+    if (way_ != SaveWay::replace) std::swap(fd_, target.fd);
+    closeSaveTarget(target);
+    return fd_ >= 0;
 }
 
-// The existing file itself; a pipe is opened without waiting for a reader and then written
-// into as usual.
-int SaveFile::openExisting(const SaveTarget& target) {
-    const bool stream = way_ == SaveWay::stream;
-    int fd = fileOps().open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (stream ? O_NONBLOCK : 0), 0);
-    if (fd >= 0 && stream) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+// The new file, unnamed where the file system allows (a save killed part-way then leaves nothing
+// behind), else under a short name of its own. A new name is created 0666 less the umask, as any
+// new file; a replacement starts private and then takes the old file's permission bits and, where
+// the process may keep them, its owner and group.
+int SaveFile::openTemporary() {
+    const mode_t createMode = targetExists_ ? 0600 : 0666;
+    int fd = -1;
+    if (canNameUnnamedFiles()) {
+        fd = fileOps().openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+    }
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        const EndingSignalsHeld held;
+        const std::string name = temporaryName();
+        fd = fileOps().openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        if (fd < 0 && errno != EEXIST) return -1;
+        if (fd >= 0) temporary_ = name, slot_ = rememberTemporary(folder_, name);
+    }
+    if (fd < 0 || !targetExists_) return fd;
+    if (fileOps().fchown(fd, targetInfo_.st_uid, targetInfo_.st_gid) != 0)
+        fileOps().fchown(fd, uid_t(-1), targetInfo_.st_gid);
+    // After the owner: a change of owner clears the set-user and set-group bits.
+    fileOps().fchmod(fd, mode_t(targetInfo_.st_mode & 07777));
     return fd;
 }
 
@@ -227,7 +262,9 @@ void SaveFile::noteError(const std::string& target) {
 void SaveFile::write(std::string_view bytes) {
     if ((fd_ < 0 && !inMemory_) || failed_) return;
     buffer_.append(bytes);
-    if (!inMemory_ && buffer_.size() >= writeChunk && !flushBuffer()) {
+    // A file rewritten in place is not touched before every byte of it is known.
+    if (inMemory_ || way_ == SaveWay::inPlace || buffer_.size() < writeChunk) return;
+    if (!flushBuffer()) {
         noteError(name_);
         failed_ = true;
     }
@@ -238,16 +275,7 @@ void SaveFile::writeLine(std::string_view line) {
     write("\r\n");
 }
 
-// A file written in place is emptied only when its first new bytes are ready.
-bool SaveFile::emptyInPlace() {
-    if (way_ != SaveWay::inPlace || emptied_) return true;
-    if (fileOps().ftruncate(fd_, 0) != 0) return false;
-    emptied_ = true;
-    return true;
-}
-
 bool SaveFile::flushBuffer() {
-    if (!emptyInPlace()) return false;
     // A reader that went away is an error of this save, not a signal that ends the program.
     const SignalsHeld held(way_ == SaveWay::stream);
     std::size_t done = 0;
@@ -261,33 +289,107 @@ bool SaveFile::flushBuffer() {
     return true;
 }
 
-// Gives the unnamed new file a temporary name beside the target, ready to be renamed over it.
+// Reserves the room of the new bytes before any old byte is overwritten, so that a full device
+// fails here with the old file whole. Where the file system cannot reserve without growing the
+// file, it grows, and goes back to its own size when that fails.
+bool SaveFile::reserveInPlace(off_t oldSize) {
+    const off_t size = off_t(buffer_.size());
+    if (size == 0 || fileOps().fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    const int error = ::posix_fallocate(fd_, 0, size);
+    if (error == 0) return true;
+    if (size > oldSize && ::ftruncate(fd_, oldSize) != 0) {}
+    errno = error;
+    return false;
+}
+
+// The file's own bytes overwritten from the start under an exclusive lock, so that saves into
+// the same file at once follow each other instead of mixing, and cut to the new length last.
+bool SaveFile::writeInPlace() {
+    int locked;
+    while ((locked = fileOps().flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {}
+    struct stat info {};
+    if (locked != 0 || ::fstat(fd_, &info) != 0 || !reserveInPlace(info.st_size)) return false;
+    if (::lseek(fd_, 0, SEEK_SET) < 0) return false;
+    const off_t size = off_t(buffer_.size());
+    return flushBuffer() && fileOps().ftruncate(fd_, size) == 0;
+}
+
+// Gives the unnamed new file a name in the target's folder: the target's own when there was no
+// file of that name, else a temporary one that is then renamed over the target.
 bool SaveFile::nameNewFile() {
     if (!temporary_.empty()) return true;
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    std::string name = temporaryName(folder_, base_, serial_++);
-    if (fileOps().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
-    temporary_ = name;
+    if (!targetExists_) {
+        if (fileOps().linkat(AT_FDCWD, self.c_str(), folder_, base_.c_str(), AT_SYMLINK_FOLLOW) == 0) return linked_ = true;
+        if (errno != EEXIST) return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const EndingSignalsHeld held;
+        const std::string name = temporaryName();
+        if (fileOps().linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = name;
+            slot_ = rememberTemporary(folder_, name);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// False when another file was put under the target's name while the save ran: that one is not
+// the file the user chose, and is left alone.
+bool SaveFile::targetUnchanged() {
+    struct stat now {};
+    if (!targetExists_ || ::fstatat(folder_, base_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || sameFile(now, targetInfo_))
+        return true;
+    error_ = "cannot write " + name_ + ": another file took its place during the save";
+    return false;
+}
+
+bool SaveFile::putInPlace() {
+    const EndingSignalsHeld held;
+    if (fileOps().renameat(folder_, temporary_.c_str(), folder_, base_.c_str()) != 0) return noteError(name_), false;
+    temporary_.clear();
+    forgetTemporary(slot_);
+    slot_ = -1;
+    syncFolder(folder_);
     return true;
+}
+
+// The file open() made at the end of a link goes again when the save fails, as long as it is
+// still that file and still empty.
+void SaveFile::removeCreated() {
+    if (!created_) return;
+    created_ = false;
+    struct stat now {};
+    if (::fstatat(folder_, base_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, targetInfo_) && now.st_size == 0)
+        fileOps().unlinkat(folder_, base_.c_str(), 0);
 }
 
 bool SaveFile::commit() {
     if (fd_ < 0) return false;
     bool ok = !failed_;
-    if (ok && !(flushBuffer() && emptyInPlace())) noteError(name_), ok = false;
+    if (ok && !(way_ == SaveWay::inPlace ? writeInPlace() : flushBuffer())) noteError(name_), ok = false;
     if (ok && way_ != SaveWay::stream && fileOps().fsync(fd_) != 0) noteError(name_), ok = false;
-    if (ok && way_ == SaveWay::replace && !nameNewFile()) noteError(name_), ok = false;
-    int fd = fd_;
+    // The new file is named as late as may be, so that a kill the process cannot act on rarely
+    // finds it under its temporary name.
+    struct stat written {};
+    if (ok && way_ == SaveWay::replace && !targetUnchanged()) ok = false;
+    if (ok && way_ == SaveWay::replace && (::fstat(fd_, &written) != 0 || !nameNewFile())) noteError(name_), ok = false;
+    const int fd = fd_;
     fd_ = -1;
     if (fileOps().close(fd) != 0 && ok) noteError(name_), ok = false;
     if (ok && way_ == SaveWay::replace) {
-        if (fileOps().rename(temporary_.c_str(), target_.c_str()) != 0) noteError(name_), ok = false;
-        else syncFolder(folder_);
+        if (linked_) syncFolder(folder_);
+        else ok = putInPlace();
     }
-    if (!ok && !temporary_.empty()) fileOps().unlink(temporary_.c_str());
-    temporary_.clear();
-    target_.clear();
-    buffer_.clear();
+    struct stat now {};
+    if (!ok && linked_ && ::fstatat(folder_, base_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, written))
+        fileOps().unlinkat(folder_, base_.c_str(), 0);  // named, then the close failed
+    if (ok) created_ = false;
+    abandon();
     return ok;
 }
 
@@ -297,12 +399,20 @@ void SaveFile::abandon() {
         fd_ = -1;
     }
     if (!temporary_.empty()) {
-        fileOps().unlink(temporary_.c_str());
+        fileOps().unlinkat(folder_, temporary_.c_str(), 0);
         temporary_.clear();
     }
+    forgetTemporary(slot_);
+    slot_ = -1;
+    removeCreated();
+    if (folder_ >= 0) ::close(folder_);
+    folder_ = -1;
     buffer_.clear();
+    base_.clear();
     failed_ = false;
     inMemory_ = false;
+    linked_ = false;
+    targetExists_ = false;
 }
 
 }  // namespace virn

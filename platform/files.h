@@ -2,11 +2,11 @@
 // file it writes, histories, patterns and pictures alike.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "platform/save_targets.h"
@@ -41,13 +41,14 @@ private:
     std::size_t at_ = 0;
 };
 
-// A file being saved. A regular file (or a name that does not exist yet; a symbolic link leads
-// to the file it names and stays a link) gets a new file in its folder that replaces it only when
-// commit() succeeds, keeping its permission bits; on any failure, or without commit(), the target
-// is left as it was and nothing else stays behind. A regular file with other names, or in a
-// folder where no new file can be made, is rewritten in place. A device, pipe or socket is
-// written into and never replaced. A folder, or a file the user may not write, is refused by
-// open().
+// A file being saved. A regular file (or a name that does not exist yet) gets a new file in its
+// folder that replaces it only when commit() succeeds, keeping its permission bits; on any failure,
+// or without commit(), the target is left as it was and nothing else stays behind. A symbolic link
+// is followed only as the kernel lets this user follow it, and stays a link. A regular file with
+// other names, reached through an open file (/dev/stdout), or in a folder where no new file can be
+// made, is rewritten in place under an exclusive lock once all its bytes are known and their room
+// is reserved. A device, pipe or socket is written into and never replaced. A folder, or a file
+// the user may not write, is refused by open(). The save makes and removes only files of its own.
 class SaveFile {
 public:
     SaveFile() = default;
@@ -65,8 +66,8 @@ public:
     void write(std::string_view bytes);
     // Appends the line and CR LF.
     void writeLine(std::string_view line);
-    // Writes what is buffered, flushes it to the device and closes; a replaced file is renamed
-    // over the target.
+    // Puts the whole new file in place, or reports why not and leaves the target as it was (an
+    // in-place rewrite stopped part-way by an error of the device itself is the exception).
     bool commit();
     void abandon();
     // What went wrong in the last failed open or commit, in words ("" when nothing did).
@@ -83,41 +84,61 @@ private:
         sigset_t saved_{};
     };
 
-    int openTemporary(const SaveTarget& target);
-    int openExisting(const SaveTarget& target);
-    bool emptyInPlace();
+    bool adopt(SaveTarget& target);
+    int openTemporary();
     bool flushBuffer();
+    bool reserveInPlace(off_t oldSize);
+    bool writeInPlace();
     bool nameNewFile();
+    bool targetUnchanged();
+    bool putInPlace();
+    void removeCreated();
     void noteError(const std::string& target);
 
-    std::string name_;    // as the user gave it, for messages
-    std::string target_;  // the file written, links followed
-    std::string folder_, base_;
-    std::string temporary_;
+    std::string name_;       // as the user gave it, for messages
+    std::string base_;       // the replaced file's name in folder_
+    std::string temporary_;  // the new file's temporary name in folder_, "" while it has none
     std::string buffer_;
     std::string error_;
+    struct stat targetInfo_ {};  // the replaced file's, when targetExists_
+    int folder_ = -1;
     int fd_ = -1;
+    int slot_ = -1;  // where temporary_ is remembered for the signals that end the process
     SaveWay way_ = SaveWay::replace;
+    bool targetExists_ = false;
+    bool created_ = false;  // the target itself was made by open() (a link to a missing file)
+    bool linked_ = false;   // the new file was given the target's name directly
     bool failed_ = false;
     bool inMemory_ = false;
-    bool emptied_ = false;
-    static inline std::atomic<unsigned> serial_{0};  // saves may run in several threads
 };
 
 // The system calls the save routine uses, replaceable so that tests can make each step fail.
 struct FileOps {
-    int (*open)(const char* path, int flags, mode_t mode);
+    int (*openat)(int folder, const char* path, int flags, mode_t mode);
     ssize_t (*write)(int fd, const void* data, std::size_t size);
     int (*fsync)(int fd);
     int (*close)(int fd);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
+    int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+    int (*unlinkat)(int folder, const char* path, int flags);
     int (*fchmod)(int fd, mode_t mode);
     int (*fchown)(int fd, uid_t owner, gid_t group);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     int (*ftruncate)(int fd, off_t length);
+    int (*fallocate)(int fd, int mode, off_t offset, off_t length);
+    int (*flock)(int fd, int operation);
 };
-FileOps& fileOps();          // the operations in use
+FileOps& fileOps();              // the operations in use
 const FileOps& systemFileOps();  // the real ones
+void restoreFileOps();           // puts every real operation back in one call
+
+// Puts every real operation back when it goes out of scope, however the scope is left, so that a
+// failure injected by a test cannot outlive it.
+class FileOpsGuard {
+public:
+    FileOpsGuard() = default;
+    ~FileOpsGuard() { restoreFileOps(); }
+    FileOpsGuard(const FileOpsGuard&) = delete;
+    FileOpsGuard& operator=(const FileOpsGuard&) = delete;
+};
 
 }  // namespace virn

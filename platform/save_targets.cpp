@@ -1,119 +1,214 @@
-// Deciding how a save writes into what the user named, and clearing up after killed saves.
+// Finding what a save writes into the way the kernel lets the user reach it, naming the save's own
+// temporary files, and removing them when a signal ends the process part-way.
 #include "platform/save_targets.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
+
+#include "platform/files.h"
 
 namespace virn {
 
 namespace {
 
-constexpr int maxLinkHops = 40;  // as the kernel's own limit on links in a path
-
 void splitPath(const std::string& path, std::string& folder, std::string& base) {
     std::size_t slash = path.rfind('/');
-    folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
     base = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The name with every symbolic link of its last component followed; a dangling link leads to the
-// file it names, which the save then creates. False for a loop or an unreadable link.
-bool followLinks(const std::string& name, std::string& path, int& error) {
-    path = name;
-    for (int hop = 0; hop < maxLinkHops; ++hop) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-        // The kernel's links to open files (/dev/stdout leads to /proc/self/fd/1) may name a pipe
-        // or socket that has no path: such a link is opened as it is.
-        if (path.rfind("/proc/", 0) == 0) return true;
-        char link[4096];
-        ssize_t length = ::readlink(path.c_str(), link, sizeof link);
-        if (length <= 0 || std::size_t(length) >= sizeof link) {
-            error = length < 0 ? errno : ENAMETOOLONG;
-            return false;
-        }
-        std::string to(link, std::size_t(length));
-        std::string folder, base;
-        splitPath(path, folder, base);
-        path = to[0] == '/' ? to : folder + to;
-    }
-    error = ELOOP;
-    return false;
+// Names that lead to a file the process already has open: the file has no folder of its own for
+// the save to work in, so it is written as it is.
+bool namesOpenFile(const std::string& name) {
+    return name.rfind("/proc/", 0) == 0 || name.rfind("/dev/fd/", 0) == 0 || name == "/dev/stdout" ||
+           name == "/dev/stderr" || name == "/dev/stdin";
 }
 
-bool folderTakesNewFiles(const std::string& folder) {
-    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
-}
-
-SaveWay wayForExisting(const SaveTarget& target, int& error) {
-    if (S_ISDIR(target.info.st_mode)) {
-        error = EISDIR;
-        return SaveWay::refused;
-    }
-    if (::access(target.path.c_str(), W_OK) != 0) {
-        error = errno;
-        return SaveWay::refused;
-    }
-    if (!S_ISREG(target.info.st_mode)) return SaveWay::stream;
-    // An open file reached through /proc has no folder to put a new file in.
-    const bool kernelLink = target.path.rfind("/proc/", 0) == 0;
-    if (target.info.st_nlink > 1 || kernelLink || !folderTakesNewFiles(target.folder)) return SaveWay::inPlace;
-    return SaveWay::replace;
-}
-
-// The process number in a temporary file's name (".BASE.PID.SERIAL.tmp"), or 0 when the name is
-// not one of ours.
-long temporaryOwner(const std::string& name) {
-    const std::string suffix = ".tmp";
-    if (name.size() < 8 || name[0] != '.' || name.compare(name.size() - 4, 4, suffix) != 0) return 0;
-    std::size_t serialDot = name.rfind('.', name.size() - 5);
-    if (serialDot == std::string::npos || serialDot == 0) return 0;
-    std::size_t pidDot = name.rfind('.', serialDot - 1);
-    if (pidDot == std::string::npos || pidDot == 0) return 0;
-    auto digitsOnly = [&name](std::size_t from, std::size_t to) {
-        if (from >= to) return false;
-        for (std::size_t i = from; i < to; ++i)
-            if (name[i] < '0' || name[i] > '9') return false;
+// Where the opened file is: the kernel's own record of its path, or the name itself when that
+// names the file without links. False when neither is known.
+bool pathOfOpened(int fd, const std::string& name, std::string& path) {
+    char link[4096];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(self.c_str(), link, sizeof link);
+    if (length > 0 && std::size_t(length) < sizeof link && link[0] == '/') {
+        path.assign(link, std::size_t(length));
         return true;
-    };
-    if (!digitsOnly(pidDot + 1, serialDot) || !digitsOnly(serialDot + 1, name.size() - 4)) return 0;
-    return std::strtol(name.c_str() + pidDot + 1, nullptr, 10);
+    }
+    struct stat info {};
+    path = name;
+    return ::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A sticky folder (such as /tmp) lets only the owner of a file, or of the folder, replace it.
+bool replaceable(int folder, const struct stat& file) {
+    struct stat info {};
+    const uid_t self = ::geteuid();
+    if (::fstat(folder, &info) != 0 || !(info.st_mode & S_ISVTX) || self == 0) return true;
+    return file.st_uid == self || info.st_uid == self;
+}
+
+// The folder of the opened regular file and its name there, checked to hold that very file; a
+// file that cannot be found so, or may not be replaced there, is rewritten in place.
+void findFolder(SaveTarget& target, const std::string& name) {
+    std::string path, folder;
+    if (namesOpenFile(name) || target.info.st_nlink > 1 || !pathOfOpened(target.fd, name, path)) return;
+    splitPath(path, folder, target.base);
+    target.folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat there {};
+    if (target.folder >= 0 && !target.base.empty() &&
+        ::fstatat(target.folder, target.base.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        there.st_dev == target.info.st_dev && there.st_ino == target.info.st_ino && replaceable(target.folder, there)) {
+        target.way = SaveWay::replace;
+        return;
+    }
+    if (target.folder >= 0) ::close(target.folder);
+    target.folder = -1;
+}
+
+SaveTarget inspectOpened(const std::string& name, int fd, bool created) {
+    SaveTarget target;
+    target.fd = fd;
+    target.exists = true;
+    target.created = created;
+    if (::fstat(fd, &target.info) != 0) {
+        target.error = errno;
+        target.way = SaveWay::refused;
+        return target;
+    }
+    if (!S_ISREG(target.info.st_mode)) {
+        // Opened without waiting for a reader; the writes then wait as usual.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        target.way = SaveWay::stream;
+        return target;
+    }
+    target.way = SaveWay::inPlace;
+    findFolder(target, name);
+    return target;
+}
+
+// A name that leads to nothing: a link to a missing file has it made by the kernel, following the
+// link as it would for any program of this user; a plain missing name is made in its folder.
+SaveTarget openMissing(const std::string& name) {
+    SaveTarget target;
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        const int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+        const int fd = fileOps().openat(AT_FDCWD, name.c_str(), flags, 0666);
+        if (fd >= 0) return inspectOpened(name, fd, true);
+        target.error = errno;
+        return target;
+    }
+    std::string folder;
+    splitPath(name, folder, target.base);
+    if (target.base.empty()) {
+        target.error = EISDIR;
+        return target;
+    }
+    target.folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (target.folder < 0) target.error = errno;
+    else target.way = SaveWay::replace;
+    return target;
+}
+
+// ---- The temporary files of saves in progress, for the signals that end the process ----------
+
+struct LiveTemporary {
+    std::atomic<int> folder{-1};  // -1 free, -2 being filled in
+    char name[32] = {};
+};
+LiveTemporary liveTemporaries[maxLiveTemporaries];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void removeAndEnd(int signal) {
+    removeLiveTemporaries();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);  // delivered, and fatal, once this handler returns
+}
+
+// A signal that would end the process at once first removes the temporary files. A program that
+// handles the signal itself keeps its handler: it goes on, and the save removes its own file.
+void watchEndingSignals() {
+    for (int signal : endingSignals) {
+        struct sigaction now {};
+        if (sigaction(signal, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) continue;
+        struct sigaction remover {};
+        remover.sa_handler = removeAndEnd;
+        sigemptyset(&remover.sa_mask);
+        for (int other : endingSignals) sigaddset(&remover.sa_mask, other);
+        sigaction(signal, &remover, nullptr);
+    }
 }
 
 }  // namespace
 
-SaveTarget inspectSaveTarget(const std::string& name) {
+SaveTarget openSaveTarget(const std::string& name) {
+    const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    const int fd = fileOps().openat(AT_FDCWD, name.c_str(), flags, 0);
+    if (fd >= 0) return inspectOpened(name, fd, false);
+    if (errno == ENOENT) return openMissing(name);
     SaveTarget target;
-    if (!followLinks(name, target.path, target.error)) return target;
-    splitPath(target.path, target.folder, target.base);
-    if (::stat(target.path.c_str(), &target.info) == 0) {
-        target.exists = true;
-        target.way = wayForExisting(target, target.error);
-    } else if (errno == ENOENT) {
-        target.way = SaveWay::replace;
-    } else {
-        target.error = errno;
-    }
+    target.error = errno;
     return target;
 }
 
-std::string temporaryName(const std::string& folder, const std::string& base, unsigned serial) {
-    return folder + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(serial) + ".tmp";
+void closeSaveTarget(SaveTarget& target) {
+    const int error = errno;
+    if (target.fd >= 0) ::close(target.fd);
+    if (target.folder >= 0) ::close(target.folder);
+    target.fd = target.folder = -1;
+    errno = error;
 }
 
-void removeStaleTemporaries(const std::string& folder) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        long owner = temporaryOwner(entry->d_name);
-        if (owner <= 0 || owner == long(::getpid())) continue;
-        if (::kill(pid_t(owner), 0) != 0 && errno == ESRCH) ::unlink((folder + entry->d_name).c_str());
+std::string temporaryName() {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<unsigned long long> serial{0};
+    unsigned char random[10] = {};
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+        // Without the kernel's random bytes, the process, the time and a count tell saves apart.
+        unsigned long long mix = std::chrono::steady_clock::now().time_since_epoch().count() ^
+                                 (static_cast<unsigned long long>(::getpid()) << 40) ^ (serial++ * 0x9E3779B97F4A7C15ull);
+        for (unsigned char& r : random) r = static_cast<unsigned char>(mix), mix = mix * 6364136223846793005ull + 1442695040888963407ull;
     }
-    ::closedir(dir);
+    std::string name = ".virn-";
+    for (unsigned char r : random) name += letters[r % (sizeof letters - 1)];
+    return name;
+}
+
+int rememberTemporary(int folder, const std::string& name) {
+    if (folder < 0 || name.size() >= sizeof liveTemporaries[0].name) return -1;
+    watchEndingSignals();
+    for (int slot = 0; slot < maxLiveTemporaries; ++slot) {
+        int free = -1;
+        LiveTemporary& live = liveTemporaries[slot];
+        if (!live.folder.compare_exchange_strong(free, -2)) continue;
+        name.copy(live.name, name.size());
+        live.name[name.size()] = '\0';
+        live.folder.store(folder);
+        return slot;
+    }
+    return -1;
+}
+
+void forgetTemporary(int slot) {
+    if (slot >= 0 && slot < maxLiveTemporaries) liveTemporaries[slot].folder.store(-1);
+}
+
+void removeLiveTemporaries() {
+    for (LiveTemporary& live : liveTemporaries) {
+        const int folder = live.folder.load();
+        if (folder >= 0) ::unlinkat(folder, live.name, 0);
+    }
 }
 
 }  // namespace virn

@@ -19,6 +19,7 @@
 #include "formats/replay_animation.h"
 #include "platform/headless_platform.h"
 #include "platform/png_writer.h"
+#include "engine/arena_pictures.h"
 #include "engine/screen_setup.h"
 #include "platform/command_line.h"
 
@@ -27,6 +28,7 @@ namespace {
 const char* usage =
     "Usage: virn-render FILE.vrn -o OUT.png\n"
     "       virn-render FILE.vrn --animate OUT.gif [--frames N] [--fps F] [--scale S] [-o OUT.png]\n"
+    "       virn-render --size N FILE.vrn -o OUT.png\n"
     "\n"
     "Replays the history file FILE.vrn (as saved by VIRN's history menu, or a picture VIRN saved,\n"
     "which carries its history) at full speed, without a window, and writes the whole screen it\n"
@@ -42,16 +44,25 @@ const char* usage =
     "  --frames N   frames of the animation, 1 to 100000 (default 200)\n"
     "  --fps F      frames a second, 1 to 50 (default 20)\n"
     "  --scale S    the animation's pixels enlarged S times, 1 to 16 (default 1)\n"
+    "  --size N     a thumbnail instead: OUT.png is the arena alone fitted in N x N pixels\n"
+    "               (1 to 4096), each block its most frequent trail colour, as the atlas's tiles;\n"
+    "               a history that asks for more than 500 million ant-steps (a few seconds) is\n"
+    "               refused with status 3\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "\n"
     "Exit status: 0 when the pictures were written; 1 when the file cannot be read or is not a valid\n"
     "history file, or the picture cannot be written (the reason goes to standard error); 2 for a\n"
-    "wrong command line.\n";
+    "wrong command line; 3 when a thumbnail's history asks for too many ant-steps.\n";
+
+// A thumbnail is asked for by a file manager, which waits for it: a history is refused when its
+// replay would take more than a few seconds.
+constexpr long double maxThumbnailAntSteps = 500e6;
 
 struct Arguments {
     std::string input, output, animation;
     virn::AnimationSettings animate;
+    int size = 0;  // a thumbnail's side; 0 for the whole screen
 };
 
 // Returns -1 when the arguments name a file and a picture, else the exit status.
@@ -63,8 +74,10 @@ int parseArguments(int argc, char** argv, Arguments& args) {
     app.add_option("--frames", args.animate.frames)->check(CLI::Range(1, 100000));
     app.add_option("--fps", args.animate.fps)->check(CLI::Range(1.0, 50.0));
     app.add_option("--scale", args.animate.scale)->check(CLI::Range(1, 16));
+    app.add_option("--size", args.size)->check(CLI::Range(1, 4096))->excludes("--animate");
     if (int status = virn::parseCommandLine(app, argc, argv, usage); status >= 0) return status;
-    if (args.input.empty() || (args.output.empty() && args.animation.empty())) {
+    if (args.input.empty() || (args.output.empty() && args.animation.empty()) ||
+        (args.size > 0 && (args.output.empty() || args.output == "-"))) {
         std::fputs(usage, stderr);
         return 2;
     }
@@ -82,6 +95,13 @@ bool writePicture(const virn::Screen& screen, const std::vector<virn::PngText>& 
         return false;
     }
     return true;
+}
+
+// The arena fitted in size x size, as a plain picture.
+bool writeThumbnail(const virn::ProgramState& state, const virn::Screen& screen, int size, const std::string& output,
+                    std::string& error) {
+    const virn::ScaledPixels thumbnail = virn::fitArena(state, screen, size);
+    return virn::writeIndexedPng(thumbnail.pixels.data(), thumbnail.width, thumbnail.height, output, error);
 }
 
 // A bar of 40 cells and an estimate of the time left, redrawn in place on the terminal only when
@@ -220,6 +240,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (args.size > 0 && antStepsAsked(*state) > maxThumbnailAntSteps) {
+        std::fprintf(stderr, "virn-render: %s: asks for %.0Lf ant-steps, more than the %.0Lf a thumbnail may take\n",
+                     args.input.c_str(), antStepsAsked(*state), maxThumbnailAntSteps);
+        return 3;
+    }
+
     // As after a load in the program: the replay runs with no delay.
     state->fastReplay = 1;
     std::signal(SIGINT, noteInterrupt);
@@ -235,7 +261,8 @@ int main(int argc, char** argv) {
             return 1;
     }
 
-    if (!args.output.empty() && !writePicture(screen, virn::pictureTexts(*state), args.output, error)) {
+    if (!args.output.empty() && !(args.size > 0 ? writeThumbnail(*state, screen, args.size, args.output, error)
+                                                : writePicture(screen, virn::pictureTexts(*state), args.output, error))) {
         std::fprintf(stderr, "virn-render: %s: %s\n", args.output.c_str(), error.c_str());
         return 1;
     }

@@ -158,9 +158,12 @@ TEST_F(AnimationTest, AFailedSaveLeavesNoFileAndThePreviousOneIntact) {
 
     writeFile("old.gif", "previous");
     auto s = loaded();
-    fileOps().write = [](int, const void*, std::size_t) -> ssize_t { errno = ENOSPC; return -1; };
-    const bool written = animateWholeHistory(s->state, s->screen, s->platform, AnimationSettings{4, 20, 1}, path("old.gif"), error);
-    fileOps() = systemFileOps();
+    bool written = false;
+    {
+        const FileOpsGuard faultGoesWithTheScope;
+        fileOps().write = [](int, const void*, std::size_t) -> ssize_t { errno = ENOSPC; return -1; };
+        written = animateWholeHistory(s->state, s->screen, s->platform, AnimationSettings{4, 20, 1}, path("old.gif"), error);
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(readFile("old.gif"), "previous");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);

@@ -1,5 +1,5 @@
 // The ant step on the 800 x 600 field: moves, colour shifts, rule dealing, walls and stray ants.
-#include "engine/ant_step.h"
+#include "engine/ant_step_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/rule_set.h"
+#include "tests/support/one_iteration.h"
+#include "tests/support/reference_step.h"
 #include "tests/support/session.h"
 
 namespace virn {
@@ -201,57 +203,10 @@ TEST_F(AntStepFixture, NoRulesMeansNoStep) {
     EXPECT_EQ(s.screen.pixel(400, 300), 0);
 }
 
-// The step as the rules say it, one ant after another on a copy of the field, for comparing with
-// the tables and loops of the engine.
-struct ReferenceStep {
-    int width, height;
-    Arena a;
-    int shift;
-    std::vector<std::string> rules;  // from index 0
-    std::vector<std::uint8_t> pixels;
-    std::vector<Ant> ants;  // slots 1..n
-
-    int colour(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0;  // outside the screen: empty
-        return pixels[std::size_t(y) * width + x];
-    }
-    // One iteration; returns the wall hit flag.
-    int pass() {
-        int wallHit = 0;
-        for (std::size_t i = 1; i < ants.size(); ++i) {
-            Ant& ant = ants[i];
-            const std::string& rule = rules[(i - 1) % rules.size()];
-            const int states = int(rule.size());
-            int c = colour(ant.x, ant.y);
-            if (c > 0) {
-                c -= shift;
-                if (c < 1) c = 15;
-            }
-            if (c >= states) c = 0;
-            const char m = rule[std::size_t(c)];
-            c = c + 1 >= states ? 0 : c + 1;
-            if (c > 0) {
-                c += shift;
-                if (c > 15) c = 1;
-            }
-            if (ant.x >= 0 && ant.y >= 0 && ant.x < width && ant.y < height)
-                pixels[std::size_t(ant.y) * width + ant.x] = std::uint8_t(c);
-            if (m == 'L') ant.heading = ant.heading == 0 ? 3 : ant.heading - 1;
-            if (m == 'R') ant.heading = ant.heading == 3 ? 0 : ant.heading + 1;
-            if (m == 'B') ant.heading = ant.heading + 2 > 3 ? ant.heading - 2 : ant.heading + 2;
-            switch (ant.heading) {
-                case 0: if (--ant.y < a.top + 1) ant.y = a.bottom - 1, wallHit = 1; break;
-                case 1: if (++ant.x > a.right - 1) ant.x = a.left + 1, wallHit = 1; break;
-                case 2: if (++ant.y > a.bottom - 1) ant.y = a.top + 1, wallHit = 1; break;
-                default: if (--ant.x < a.left + 1) ant.x = a.right - 1, wallHit = 1; break;
-            }
-        }
-        return wallHit;
-    }
-};
-
-// How the engine steps: as stepPasses chooses, or always by one of the two forms of the loop.
-enum class Form { chosen, branching, branchFree };
+// How the engine steps: as stepPasses chooses, or always by one of the forms of the loop: the
+// branching one, the branch-free one (selects for many ants, the pointer for one) or the one on a
+// marked border (words for many ants, the pointer for one; plans with strays as chosen).
+enum class Form { chosen, branching, branchFree, marked };
 
 long advance(const StepPlan& plan, Screen& screen, long n, bool stopAtWall, int& wallHit, Form form) {
     const bool single = plan.antCount == 1 && antsInArena(plan);
@@ -260,9 +215,17 @@ long advance(const StepPlan& plan, Screen& screen, long n, bool stopAtWall, int&
         case Form::branching:
             return single ? antstep::singleAntBranching(plan, n, stopAtWall, wallHit)
                           : antstep::manyAntsBranching(plan, screen, n, stopAtWall, wallHit);
-        case Form::branchFree:
-            return single ? antstep::singleAntLookedUp(plan, n, stopAtWall, wallHit)
-                          : antstep::manyAntsSelecting(plan, screen, n, stopAtWall, wallHit);
+        case Form::branchFree: {
+            if (!single) return antstep::manyAntsSelecting(plan, screen, n, stopAtWall, wallHit);
+            const BorderGuard marked(plan);
+            return antstep::singleAntPointer(plan, n, stopAtWall, wallHit);
+        }
+        case Form::marked: {
+            if (!antsInArena(plan)) return stepPasses(plan, screen, n, stopAtWall, wallHit);
+            const BorderGuard marked(plan);
+            return single ? antstep::singleAntPointer(plan, n, stopAtWall, wallHit)
+                          : antstep::manyAntsMarked(plan, n, stopAtWall, wallHit);
+        }
     }
     return 0;
 }
@@ -286,7 +249,7 @@ TEST_F(AntStepFixture, TablesAndLoopsStepAsTheRulesSay) {
         {"RL", 0, 200, 0, 2000},
         {"LRRRRRLLRRRLRLLR:RRL:LLRR", 2, 200, 3, 1000},
     };
-    for (Form form : {Form::chosen, Form::branching, Form::branchFree})
+    for (Form form : {Form::chosen, Form::branching, Form::branchFree, Form::marked})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.rules) + " form " + std::to_string(int(form)));
             s.screen.clear();

@@ -130,7 +130,7 @@ TEST(AtlasDownscale, EachBlockTakesItsMostFrequentNonZeroColourTiesToTheHigher) 
     paint(2, 0, 0, 2), paint(2, 1, 0, 2), paint(2, 2, 0, 5), paint(2, 3, 0, 5);  // a tie
     paint(3, 0, 0, 1), paint(3, 1, 1, 1), paint(3, 2, 2, 1), paint(3, 3, 3, 9);  // a clear majority
     s.screen.setPixel(a.right - 1, a.bottom - 1, 7);                     // the corner of a partial block
-    const std::vector<std::uint8_t> tile = atlas::downscaleArena(s.state, s.screen, 4);
+    const std::vector<std::uint8_t> tile = downscaleArena(s.state, s.screen, 4);
     const int width = 197, height = 140;  // 788 / 4 and 558 / 4 rounded up
     ASSERT_EQ(tile.size(), std::size_t(width * height));
     EXPECT_EQ(tile[0], 0);
@@ -152,7 +152,7 @@ std::vector<std::uint8_t> replayedTile(const std::string& historyPath, int scale
     start = s.state.historyLog.antStart(1, 1);
     s.state.fastReplay = 1;
     replayWholeHistory(s.state, s.screen, s.platform);
-    return atlas::downscaleArena(s.state, s.screen, scale);
+    return downscaleArena(s.state, s.screen, scale);
 }
 
 std::vector<std::uint8_t> tileOf(const Picture& mosaic, const atlas::Layout& layout, int index) {

@@ -41,8 +41,8 @@ TEST(FileNameEntryTest, CompletionTable) {
 
 class FileDialogueTest : public ::testing::Test, protected testing::TempFolder {
 protected:
+    FileOpsGuard faultsGoWithTheTest;
     void SetUp() override { setPattern(); }
-    void TearDown() override { fileOps() = systemFileOps(); }
     void setPattern() {
         s.state.startPattern.patternEntries[1] = "P 100 100 3";
         s.state.patternCount = 1;
@@ -94,21 +94,21 @@ TEST_F(FileDialogueTest, OverwriteQuestion) {
 TEST_F(FileDialogueTest, FailedSaveLeavesTheExistingFileAndAsksAgain) {
     using Fail = void (*)(FileOps&);
     const Fail failures[] = {
-        [](FileOps& ops) { ops.open = [](const char*, int, mode_t) { errno = EACCES; return -1; }; },
+        [](FileOps& ops) { ops.openat = [](int, const char*, int, mode_t) { errno = EACCES; return -1; }; },
         [](FileOps& ops) { ops.write = [](int, const void*, std::size_t) -> ssize_t { errno = ENOSPC; return -1; }; },
         [](FileOps& ops) { ops.fsync = [](int) { errno = EIO; return -1; }; },
-        [](FileOps& ops) { ops.rename = [](const char*, const char*) { errno = EXDEV; return -1; }; },
+        [](FileOps& ops) { ops.renameat = [](int, const char*, int, const char*) { errno = EXDEV; return -1; }; },
     };
     for (Fail fail : failures) {
         writeFile("keep.ptn", "precious");
-        fileOps() = systemFileOps();
+        restoreFileOps();
         fail(fileOps());
         bool reported = false;
         s.platform.type(path("keep")).type("y");
         expectRowOne("Can't save to " + path("keep.ptn"), reported);
         s.platform.type("");
         EXPECT_EQ(runSection(s.ctx, Section::patternSave), Section::patternMenu);
-        fileOps() = systemFileOps();
+        restoreFileOps();
         EXPECT_TRUE(reported);
         EXPECT_EQ(readFile("keep.ptn"), "precious");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary left

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# make install into a DESTDIR puts the programs, the man pages, the menu entry and its icon under
-# the prefix; make uninstall removes exactly those files and keeps everything else.
+# make install into a DESTDIR puts the programs (stripped), the man pages, the menu entry, the file
+# types, the thumbnailer and the icons of every size under the prefix; make uninstall removes
+# exactly those files and keeps everything else.
 #
 #   bash tests/install_test.sh BUILD_DIR
 set -uo pipefail
@@ -24,21 +25,58 @@ runMake install >"$dest.log" 2>&1 || fail "make install: $(cat "$dest.log")"
 rm -f "$dest.log"
 
 prefix=$dest/usr/local
-expected="bin/virn bin/virn-render share/man/man1/virn.1 share/man/man1/virn-render.1
-share/applications/virn.desktop share/icons/hicolor/128x128/apps/virn.png"
+sizes="16 22 24 32 48 64 128 256"
+expected="bin/virn bin/virn-render bin/virn-atlas bin/virn-census share/man/man1/virn.1.gz share/man/man1/virn-render.1.gz
+share/applications/virn.desktop share/mime/packages/virn.xml share/thumbnailers/virn.thumbnailer
+share/doc/virn/copyright"
+for size in $sizes; do expected="$expected share/icons/hicolor/${size}x$size/apps/virn.png"; done
 for file in $expected; do
     [ -f "$prefix/$file" ] || fail "$file was not installed"
 done
 "$prefix/bin/virn" --version | grep -q '^virn [0-9]' || fail "the installed virn does not run"
 "$prefix/bin/virn-render" --version | grep -q '^virn-render [0-9]' || fail "the installed virn-render does not run"
-grep -qx 'Exec=virn %f' "$prefix/share/applications/virn.desktop" || fail "the menu entry does not start virn"
-grep -qx 'Icon=virn' "$prefix/share/applications/virn.desktop" || fail "the menu entry names another icon"
-# A PNG of 128 x 128 pixels: the signature, then IHDR's width and height.
-header=$(od -An -tx1 -N24 "$prefix/share/icons/hicolor/128x128/apps/virn.png" | tr -d ' \n')
-[ "$header" = 89504e470d0a1a0a0000000d494844520000008000000080 ] || fail "the icon is not a 128 x 128 PNG: $header"
+for program in virn virn-render virn-atlas virn-census; do
+    sections=$(readelf -S "$prefix/bin/$program") || fail "$program is not a program"
+    case $sections in *.debug_info* | *.symtab*) fail "$program was installed with its debug information" ;; esac
+done
+
+desktop=$prefix/share/applications/virn.desktop
+grep -qx 'Exec=virn %f' "$desktop" || fail "the menu entry does not start virn on the file"
+grep -qx 'Icon=virn' "$desktop" || fail "the menu entry names another icon"
+grep -qx 'MimeType=application/x-virn-history;application/x-virn-pattern;' "$desktop" || fail "the menu entry does not open histories and patterns"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+    notes=$(desktop-file-validate "$desktop" 2>&1) || fail "the menu entry is not valid: $notes"
+    [ -z "$notes" ] || fail "desktop-file-validate notes: $notes"
+fi
+thumbnailer=$prefix/share/thumbnailers/virn.thumbnailer
+grep -qx 'Exec=virn-render --size %s %i -o %o' "$thumbnailer" || fail "the thumbnailer does not run virn-render --size"
+grep -qx 'MimeType=application/x-virn-history;' "$thumbnailer" || fail "the thumbnailer does not take histories"
+for type in application/x-virn-history application/x-virn-pattern; do
+    grep -q "<mime-type type=\"$type\">" "$prefix/share/mime/packages/virn.xml" || fail "the file types lack $type"
+done
+if command -v update-mime-database >/dev/null 2>&1; then
+    # The types as the desktop's own tool reads them, into a copy of the installed tree.
+    cp -r "$prefix/share/mime" "$dest/mime"
+    update-mime-database "$dest/mime" >"$dest.log" 2>&1 || fail "update-mime-database: $(cat "$dest.log")"
+    rm -f "$dest.log"
+    grep -q '^application/x-virn-history:\*\.vrn$' "$dest/mime/globs" || fail "*.vrn is not a history by its name"
+    grep -q '^application/x-virn-pattern:\*\.ptn$' "$dest/mime/globs" || fail "*.ptn is not a pattern by its name"
+    grep -a -A1 '^\[[0-9]*:application/x-virn-history\]$' "$dest/mime/magic" | grep -aq 'VIRN HIST V1' ||
+        fail "a history is not known by its first line"
+    grep -a -A1 '^\[[0-9]*:application/x-virn-pattern\]$' "$dest/mime/magic" | grep -aq 'VIRN PATTERN V1' ||
+        fail "a pattern is not known by its first line"
+    rm -rf "$dest/mime"
+fi
+
+# PNGs of N x N pixels: the signature, then IHDR's width and height.
+for size in $sizes; do
+    header=$(od -An -tx1 -N24 "$prefix/share/icons/hicolor/${size}x$size/apps/virn.png" | tr -d ' \n')
+    [ "$header" = "89504e470d0a1a0a0000000d49484452$(printf '%08x%08x' "$size" "$size")" ] ||
+        fail "the ${size}x$size icon is not a PNG of that size: $header"
+done
 if command -v groff >/dev/null 2>&1; then
     for page in virn virn-render; do
-        warnings=$(groff -man -ww -z "$prefix/share/man/man1/$page.1" 2>&1)
+        warnings=$(gzip -dc "$prefix/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)
         [ -z "$warnings" ] || fail "$page.1: $warnings"
     done
 fi

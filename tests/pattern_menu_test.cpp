@@ -3,6 +3,7 @@
 
 #include "dialogue/sections.h"
 #include "tests/support/session.h"
+#include "tests/support/temp_folder.h"
 
 namespace virn {
 namespace {
@@ -78,6 +79,37 @@ TEST(PatternMenuTest, ClearErasesThePictureButKeepsTheHistory) {
     EXPECT_EQ(s.state.drawX, 123);
     EXPECT_EQ(runSection(s.ctx, Section::patternMenu), Section::rulePrompt);
     EXPECT_EQ(s.text(1), "*** VIRN *** Start pattern  L-load D-draw or any");
+}
+
+// The program started on a file: a pattern file is painted on a new field, anything else goes to
+// the history load with its messages.
+TEST(PatternMenuTest, StartingOnAPatternFilePaintsItOnANewField) {
+    const struct {
+        const char* bytes;
+        Section next;
+        int pixel;            // the colour at (200, 200) afterwards
+        const char* message;  // row 1 from column 14, or nullptr
+    } cases[] = {
+        {"VIRN PATTERN V1\r\n 1 \r\nP 200 200 4\r\n", Section::rulePrompt, 4, nullptr},
+        {"VIRN PATTERN V1\n1\nP 200 200 4\n", Section::rulePrompt, 4, nullptr},
+        {"VIRN PATTERN V1\r\n 0 \r\n", Section::rulePrompt, 0, "Invalid startentries"},
+        {"VIRN PATTERN V1X\r\n 1 \r\nP 200 200 4\r\n", Section::intro, 7, "Bad history file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        testing::TempFolder folder;
+        folder.writeFile("start", c.bytes);
+        Session s;
+        s.state.historyCount = 1;
+        s.screen.setPixel(200, 200, 7);
+        EXPECT_EQ(startFileSection(s.ctx, folder.path("start")), c.next);
+        EXPECT_EQ(s.screen.pixel(200, 200), c.pixel);
+        if (c.message) EXPECT_EQ(s.text(1, 14), c.message);
+        if (c.next == Section::rulePrompt) {
+            EXPECT_EQ(s.state.historyCount, 0);  // New put the history aside
+            EXPECT_EQ(s.state.patternOnScreen, c.pixel == 4 ? 1 : 0);
+        }
+    }
 }
 
 }  // namespace

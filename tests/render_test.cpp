@@ -1,5 +1,6 @@
-// virn-render: the picture it writes equals the program's after loading the same file, and it
-// fails cleanly on a bad file or an unwritable picture.
+// virn-render: the picture it writes equals the program's after loading the same file, its
+// thumbnails are that arena fitted to the size asked, and it fails cleanly on a bad file, an
+// unwritable picture or a thumbnail that would take too long.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "dialogue/sections.h"
+#include "engine/arena_pictures.h"
 #include "formats/history_file.h"
 #include "platform/png_writer.h"
 #include "tests/support/session.h"
@@ -110,6 +112,48 @@ TEST_F(RenderTest, FailuresReportAndLeaveNoPicture) {
     }
     // Nothing but the two input files is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+}
+
+// The arena after the program's own load, fitted as a file manager asks: the longer side the size
+// asked, or the arena as it is when it fits already.
+TEST_F(RenderTest, ThumbnailsAreTheLoadedArenaFittedToTheSizeAsked) {
+    writeFile("runs.vrn", threeRuns);
+    Session s;
+    s.platform.type(path("runs.vrn"));
+    ASSERT_EQ(runSection(s.ctx, Section::historyLoad), Section::replayStart);
+    s.platform.waitPolls(1000000);
+    ASSERT_EQ(runSection(s.ctx, Section::replayStart), Section::historyMenu);
+    const PixelRegion arena = arenaInside(s.state.arena);
+    for (int size : {128, 256, 1024}) {
+        SCOPED_TRACE(size);
+        Outcome out = runRenderer("--size " + std::to_string(size) + " " + path("runs.vrn") + " -o " + path("thumb.png"));
+        ASSERT_EQ(out.status, 0) << out.output;
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> pixels;
+        std::string error;
+        ASSERT_TRUE(readIndexedPng(path("thumb.png"), width, height, pixels, error)) << error;
+        EXPECT_EQ(width, std::min(size, arena.width));
+        EXPECT_LE(height, size);
+        const ScaledPixels expected = fitArena(s.state, s.screen, size);
+        EXPECT_EQ(height, expected.height);
+        EXPECT_EQ(pixels, expected.pixels);
+    }
+}
+
+// A thumbnail's history is refused before its replay when it asks for more than 500 million
+// ant-steps in all, and no picture is written.
+TEST_F(RenderTest, AThumbnailOfTooLongAReplayIsRefusedWithItsOwnStatus) {
+    const std::string run = "LR\r\n 1 \r\n 13 \r\n 250000001 \r\n 400 \r\n 300 \r\n 0 \r\n";
+    writeFile("long.vrn", "VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 2\r\n" + run + run);
+    Outcome out = runRenderer("--size 128 " + path("long.vrn") + " -o " + path("thumb.png"));
+    EXPECT_EQ(out.status, 3);
+    EXPECT_NE(out.output.find("asks for 500000002 ant-steps, more than the 500000000 a thumbnail may take"),
+              std::string::npos) << out.output;
+    EXPECT_FALSE(std::filesystem::exists(path("thumb.png")));
+    // A thumbnail goes to a file of its own, without an animation, and has a size.
+    EXPECT_EQ(runRenderer("--size 128 " + path("long.vrn") + " -o -").status, 2);
+    EXPECT_EQ(runRenderer("--size 128 " + path("long.vrn") + " --animate " + path("out.gif")).status, 2);
+    EXPECT_EQ(runRenderer("--size 0 " + path("long.vrn") + " -o " + path("thumb.png")).status, 2);
 }
 
 // One run of 9 x 10^18 iterations: the renderer says what it is asked for and how long that would

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ant_step.h"
+#include "tests/support/one_iteration.h"
 #include "engine/cleanser.h"
 #include "engine/rule_set.h"
 #include "dialogue/sections.h"

@@ -27,7 +27,7 @@ namespace {
 using testing::Session;
 namespace fs = std::filesystem;
 
-enum class Op { open, write, fsync, close, rename, link };
+enum class Op { open, write, fsync, close, rename, link, reserve };
 
 // The fault to inject: the `failAt`-th call of `op` fails with `error`. A partial write first
 // writes half of what it was given and reports that, then the call after it fails.
@@ -40,17 +40,17 @@ struct Fault {
 };
 
 Fault injected{};
-int calls[6] = {};
+int calls[7] = {};
 bool partialDone = false;
 
 bool hit(Op op) { return op == injected.op && ++calls[int(op)] == injected.failAt; }
 
-int faultyOpen(const char* path, int flags, mode_t mode) {
+int faultyOpen(int folder, const char* path, int flags, mode_t mode) {
     if (hit(Op::open)) {
         errno = injected.error;
         return -1;
     }
-    return systemFileOps().open(path, flags, mode);
+    return systemFileOps().openat(folder, path, flags, mode);
 }
 
 ssize_t faultyWrite(int fd, const void* data, std::size_t size) {
@@ -87,12 +87,12 @@ int faultyClose(int fd) {
     return result;
 }
 
-int faultyRename(const char* from, const char* to) {
+int faultyRename(int fromFolder, const char* from, int toFolder, const char* to) {
     if (hit(Op::rename)) {
         errno = injected.error;
         return -1;
     }
-    return systemFileOps().rename(from, to);
+    return systemFileOps().renameat(fromFolder, from, toFolder, to);
 }
 
 int faultyLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
@@ -103,18 +103,27 @@ int faultyLinkat(int fromFolder, const char* from, int toFolder, const char* to,
     return systemFileOps().linkat(fromFolder, from, toFolder, to, flags);
 }
 
+int faultyFallocate(int fd, int mode, off_t offset, off_t length) {
+    if (hit(Op::reserve)) {
+        errno = injected.error;
+        return -1;
+    }
+    return systemFileOps().fallocate(fd, mode, offset, length);
+}
+
 void inject(const Fault& fault) {
     injected = fault;
     for (int& c : calls) c = 0;
     partialDone = false;
     FileOps& ops = fileOps();
-    ops = systemFileOps();
-    ops.open = faultyOpen;
+    restoreFileOps();
+    ops.openat = faultyOpen;
     ops.write = faultyWrite;
     ops.fsync = faultyFsync;
     ops.close = faultyClose;
-    ops.rename = faultyRename;
+    ops.renameat = faultyRename;
     ops.linkat = faultyLinkat;
+    ops.fallocate = faultyFallocate;
 }
 
 // The k-th call of each step of a save, in turn. The files saved are large enough for the
@@ -122,6 +131,7 @@ void inject(const Fault& fault) {
 const Fault faults[] = {
     {"open refused", Op::open, 1, EACCES},
     {"open on a full device", Op::open, 1, ENOSPC},
+    {"making the new file, device full", Op::open, 2, ENOSPC},
     {"first write, device full", Op::write, 1, ENOSPC},
     {"second write, I/O error", Op::write, 2, EIO},
     {"short write, then device full", Op::write, 1, ENOSPC, true},
@@ -161,7 +171,6 @@ protected:
         fs::current_path(dir);
     }
     void TearDown() override {
-        fileOps() = systemFileOps();
         fs::current_path(previous);
         if (mounted) ::umount2(mountPoint.c_str(), MNT_DETACH);
         fs::remove_all(dir);
@@ -219,6 +228,7 @@ protected:
         return s.run(t.start);
     }
 
+    FileOpsGuard faultsGoWithTheTest;
     std::string dir;
     fs::path previous;
     std::string mountPoint;
@@ -239,7 +249,7 @@ TEST_F(SaveFaultsTest, EveryFailingStepKeepsTheOldFileAndTellsTheUser) {
             inject(fault);
             bool seen = false;
             Section stoppedIn = saveOnce(s, kind, seen);
-            fileOps() = systemFileOps();
+            restoreFileOps();
             ++tried;
             EXPECT_EQ(calls[int(fault.op)], fault.failAt) << "the step was not reached";
             EXPECT_TRUE(seen) << "row 1: " << s.screen.row(1);
@@ -271,7 +281,7 @@ TEST_F(SaveFaultsTest, PicturesKeepTheOldFileOnEveryFailingStep) {
         inject(fault);
         std::string error;
         const bool saved = writeIndexedPng(s.screen, "shot.png", error);
-        fileOps() = systemFileOps();
+        restoreFileOps();
         EXPECT_EQ(calls[int(fault.op)], fault.failAt) << "the step was not reached";
         EXPECT_FALSE(saved);
         EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
@@ -304,7 +314,7 @@ TEST_F(SaveFaultsTest, AfterAFailedSaveTheNextAttemptSucceeds) {
     inject({"fsync", Op::fsync, 1, EIO});
     s.platform.type("runs").type("y");
     s.platform.waitUntil([] {
-        fileOps() = systemFileOps();  // the device has recovered
+        restoreFileOps();  // the device has recovered
         return true;
     });
     s.platform.type("runs").type("y");
@@ -338,6 +348,93 @@ TEST_F(SaveFaultsTest, AFullDeviceFailsCleanly) {
     EXPECT_TRUE(seen) << "row 1: " << s.screen.row(1);
     EXPECT_EQ(readFile("shape.ptn"), oldBytes);
     EXPECT_EQ(listing(mountPoint), (std::set<std::string>{"filler", "shape.ptn"}));
+    fs::current_path(dir);
+}
+
+// A link to a file not there yet: the save makes the file the link names, and when a step fails
+// that file goes again, the link stays as it was and the user is told.
+TEST_F(SaveFaultsTest, AFailedSaveThroughALinkToAMissingFileLeavesNothingNew) {
+    const Fault linkFaults[] = {
+        {"first write, device full", Op::write, 1, ENOSPC},
+        {"fsync, I/O error", Op::fsync, 1, EIO},
+        {"rename refused", Op::rename, 1, EACCES},
+    };
+    for (const Fault& fault : linkFaults) {
+        SCOPED_TRACE(fault.name);
+        std::string folder = freshFolder();
+        ASSERT_EQ(::symlink("made.png", "shot.png"), 0);
+        Session s;
+        inject(fault);
+        std::string error;
+        EXPECT_FALSE(writeIndexedPng(s.screen, "shot.png", error));
+        restoreFileOps();
+        EXPECT_EQ(calls[int(fault.op)], fault.failAt) << "the step was not reached";
+        EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
+        EXPECT_EQ(listing(folder), std::set<std::string>{"shot.png"});
+        EXPECT_EQ(fs::read_symlink("shot.png"), "made.png");
+    }
+}
+
+// A file with a second name is rewritten in place. Its room is reserved before any old byte is
+// overwritten: when the device has none, both names keep the old file whole and the user is told;
+// a file system that can reserve only by growing the file still gets the new file.
+TEST_F(SaveFaultsTest, AnInPlaceSaveReservesItsRoomBeforeTouchingTheOldFile) {
+    struct Case {
+        const char* name;
+        int error;
+        bool saved;
+    } cases[] = {{"device full", ENOSPC, false}, {"no reservation beside the size", EOPNOTSUPP, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = freshFolder();
+        writeFile("shape.ptn", oldBytes);
+        ASSERT_EQ(::link("shape.ptn", "other.ptn"), 0);
+        Session s;
+        fill(s);
+        inject({c.name, Op::reserve, 1, c.error});
+        bool seen = false;
+        const Section next = saveOnce(s, Kind::pattern, seen);
+        restoreFileOps();
+        if (!c.saved) {
+            EXPECT_EQ(next, Section::patternMenu);
+        }
+        EXPECT_EQ(calls[int(Op::reserve)], 1) << "the room was not reserved";
+        EXPECT_EQ(seen, !c.saved) << "row 1: " << s.screen.row(1);
+        EXPECT_EQ(listing(folder), (std::set<std::string>{"other.ptn", "shape.ptn"}));
+        EXPECT_TRUE(c.saved ? readFile("other.ptn").compare(0, 4, "VIRN") == 0 : readFile("other.ptn") == oldBytes);
+        EXPECT_EQ(readFile("shape.ptn"), readFile("other.ptn"));
+    }
+}
+
+// The same on a real full device: a small tmpfs with a hard-linked picture and no room left.
+TEST_F(SaveFaultsTest, AFullDeviceLeavesAnInPlaceFileWhole) {
+    mountPoint = dir + "/small";
+    fs::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    mounted = true;
+    fs::current_path(mountPoint);
+    writeFile("shot.png", oldBytes);
+    ASSERT_EQ(::link("shot.png", "also.png"), 0);
+    {
+        int fd = ::open("filler", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {}
+        ::close(fd);
+    }
+    Session s;
+    std::uint32_t noise = 777;
+    std::uint8_t* pixels = s.screen.pixels();
+    for (int i = 0; i < s.screen.width() * s.screen.height(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        pixels[i] = std::uint8_t(noise >> 28);
+    }
+    std::string error;
+    EXPECT_FALSE(writeIndexedPng(s.screen, "shot.png", error));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(readFile("shot.png"), oldBytes);
+    EXPECT_EQ(readFile("also.png"), oldBytes);
     fs::current_path(dir);
 }
 

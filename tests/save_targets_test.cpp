@@ -133,7 +133,6 @@ protected:
     }
     void TearDown() override {
         ::umask(previousMask);
-        fileOps() = systemFileOps();
         fs::current_path(previous);
         fs::remove_all(dir);
     }
@@ -204,6 +203,7 @@ protected:
         return bytes;
     }
 
+    FileOpsGuard faultsGoWithTheTest;
     std::string dir;
     fs::path previous;
     mode_t previousMask = 022;
@@ -400,13 +400,15 @@ TEST_F(SaveTargetsTest, StandardOutputIsWrittenIntoWhateverItIs) {
 
 // A large save killed at random moments, with the new file unnamed until complete and with the
 // named temporary file of file systems without unnamed files: the target is always the old file
-// or the new one, whole, and whatever a killed save left is gone after the next save's open.
-int refuseUnnamed(const char* path, int flags, mode_t mode) {
+// or the new one, whole. A kill the process can act on (SIGTERM, SIGINT) leaves nothing behind;
+// SIGKILL may leave only a temporary file of the save's own, which no later save deletes (it
+// cannot tell it from the live file of a save in another process).
+int refuseUnnamed(int folder, const char* path, int flags, mode_t mode) {
     if ((flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    return systemFileOps().open(path, flags, mode);
+    return systemFileOps().openat(folder, path, flags, mode);
 }
 
 TEST_F(SaveTargetsTest, AKilledSaveLeavesTheOldFileOrTheNewOneAndNoTemporaryFile) {
@@ -421,12 +423,15 @@ TEST_F(SaveTargetsTest, AKilledSaveLeavesTheOldFileOrTheNewOneAndNoTemporaryFile
     struct Way {
         const char* name;
         bool unnamed;
-    } ways[] = {{"unnamed new file", true}, {"named temporary file", false}};
+        int signal;
+    } ways[] = {{"unnamed new file, SIGKILL", true, SIGKILL},   {"unnamed new file, SIGTERM", true, SIGTERM},
+                {"named temporary file, SIGKILL", false, SIGKILL}, {"named temporary file, SIGTERM", false, SIGTERM},
+                {"named temporary file, SIGINT", false, SIGINT}};
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         const std::string folder = freshFolder(false);
-        fileOps() = systemFileOps();
-        if (!way.unnamed) fileOps().open = refuseUnnamed;
+        restoreFileOps();
+        if (!way.unnamed) fileOps().openat = refuseUnnamed;
         // How long a whole save takes here, to spread the kills across it.
         writeFile("big.vrn", oldFile);
         auto started = std::chrono::steady_clock::now();
@@ -443,17 +448,27 @@ TEST_F(SaveTargetsTest, AKilledSaveLeavesTheOldFileOrTheNewOneAndNoTemporaryFile
             if (child == 0) saveInChild();
             std::uniform_int_distribution<long> at(0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
             std::this_thread::sleep_for(std::chrono::microseconds(at(random)));
-            ::kill(child, SIGKILL);
+            ::kill(child, way.signal);
             waitpid(child, &status, 0);
             const std::string now = readFile("big.vrn");
             EXPECT_TRUE(now == oldFile || now == newFile) << "kill " << kill << ": " << now.size() << " bytes";
-            leftBehind += listing(folder).size() > 1;
+            std::set<std::string> others = listing(folder);
+            others.erase("big.vrn");
+            for (const std::string& other : others) {
+                EXPECT_EQ(other.rfind(".virn-", 0), 0u) << "kill " << kill << " left " << other;
+                EXPECT_EQ(way.signal, SIGKILL) << "kill " << kill << " left " << other;
+            }
+            // The next save leaves what it did not make alone.
             SaveFile next;
             ASSERT_TRUE(next.open("big.vrn"));
             next.abandon();
-            EXPECT_EQ(listing(folder), std::set<std::string>{"big.vrn"}) << "kill " << kill;
+            others.insert("big.vrn");
+            EXPECT_EQ(listing(folder), others) << "kill " << kill;
+            leftBehind += others.size() > 1;
+            for (const std::string& other : others)
+                if (other != "big.vrn") ::unlink(other.c_str());
         }
-        if (!way.unnamed) std::cout << "killed saves that left a named temporary file: " << leftBehind << " of 30\n";
+        std::cout << way.name << ": killed saves that left a temporary file: " << leftBehind << " of 30\n";
     }
 }
 

@@ -1,0 +1,34 @@
+// The census's output: one row a rule as CSV (with a header row) or as one JSON object a line,
+// the shard files a split census writes, and their merge into the output one run would write.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "atlas/census_run.h"
+#include "platform/files.h"
+
+namespace virn::atlas {
+
+enum class CensusFormat { csv, json };
+
+// The CSV header row: rule,class,period,dx,dy,onset,moves,cells,width,height.
+const char* censusHeader();
+
+// Appends the rule's row, ended by a line feed.
+void appendCensusRow(std::string& out, std::string_view rule, const CensusResult& result, CensusFormat format);
+
+// Writes the rows of a finished run in the order of the list. A shard (n > 1) starts with one line
+// naming the census (`settings`: the list's identity and whatever else changes the rows) and the
+// shard, which the merge checks; a census that is not split is the plain output.
+void writeCensus(SaveFile& file, const CensusList& list, const CensusRun& run, CensusShard shard,
+                 CensusFormat format, const std::string& settings);
+
+// Writes into `out` the rows of shard files, interleaved back into the order of the list: byte for
+// byte what one run would have written. False with `error` set, writing nothing, when a part is
+// unreadable or not a shard, belongs to another census, split or format, is incomplete, or when a
+// shard is missing or given twice.
+bool mergeCensus(const std::vector<std::string>& parts, SaveFile& out, std::string& error);
+
+}  // namespace virn::atlas

@@ -1,0 +1,119 @@
+// The census's rule list: the atlas's checker for the rules given, and the rules made by length.
+#include "atlas/census_rules.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "atlas/atlas_rules.h"
+#include "engine/rule_set.h"
+#include "engine/screen_setup.h"
+
+namespace virn::atlas {
+
+namespace {
+
+constexpr const char* oneRuleMessage = "A census runs one rule: no ':'";
+
+std::int64_t power(std::int64_t base, int exponent) {
+    std::int64_t value = 1;
+    while (exponent-- > 0) value *= base;
+    return value;
+}
+
+bool readNumber(std::string_view text, int& value) {
+    const char* end = text.data() + text.size();
+    auto [at, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && at == end && !text.empty();
+}
+
+// The rejected text cut and escaped; the rule prompt's message after it kept whole.
+std::string safeRejection(const std::string& entry) {
+    for (RuleSetCheck check : {RuleSetCheck::badLength, RuleSetCheck::badCharacter, RuleSetCheck::emptyRule,
+                               RuleSetCheck::badRuleLength}) {
+        const std::string message = std::string(": ") + ruleSetMessage(check);
+        if (entry.size() >= message.size() && entry.compare(entry.size() - message.size(), message.size(), message) == 0)
+            return printable(std::string_view(entry).substr(0, entry.size() - message.size())) + message;
+    }
+    return printable(entry);
+}
+
+std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
+    for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ull;
+    return hash;
+}
+
+}  // namespace
+
+std::int64_t CensusList::count() const {
+    std::int64_t total = std::int64_t(given.size());
+    for (int n = lettersFrom; n <= lettersTo; ++n) total += power(std::int64_t(alphabet.size()), n);
+    return total;
+}
+
+std::string CensusList::rule(std::int64_t position) const {
+    if (position < std::int64_t(given.size())) return given[std::size_t(position)];
+    position -= std::int64_t(given.size());
+    const std::int64_t base = std::int64_t(alphabet.size());
+    int length = lettersFrom;
+    for (std::int64_t here = power(base, length); position >= here; here = power(base, length)) {
+        position -= here;
+        ++length;
+    }
+    std::string text(std::size_t(length), alphabet[0]);
+    for (int i = length - 1; i >= 0; --i, position /= base) text[std::size_t(i)] = alphabet[std::size_t(position % base)];
+    return text;
+}
+
+std::string CensusList::identity() const {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const std::string& rule : given) hash = fnv1a(fnv1a(hash, rule), "\n");
+    char line[160];
+    std::snprintf(line, sizeof line, "rules %lld given %zu %016llx letters %d..%d %s", (long long)count(), given.size(),
+                  (unsigned long long)hash, lettersFrom, lettersTo, alphabet.c_str());
+    return line;
+}
+
+bool addCensusRules(CensusList& list, const std::vector<std::string>& typed, const std::vector<std::string>& files,
+                    std::string_view numbers, int ruleNumberMode) {
+    RuleChecker checker(maxScreenMode, ruleNumberMode);
+    RuleList rules;
+    for (const std::string& text : typed) checker.add(rules, text);
+    for (const std::string& bytes : files) checker.addFile(rules, bytes);
+    if (!numbers.empty() && !checker.addRange(rules, numbers)) return false;
+    for (const AtlasRule& rule : rules.rules) {
+        if (rule.ruleSet.find(ruleSeparator) == std::string::npos)
+            list.given.push_back(rule.ruleSet);
+        else
+            list.rejected.push_back(printable(rule.label) + ": " + oneRuleMessage);
+    }
+    for (const std::string& entry : rules.rejected) list.rejected.push_back(safeRejection(entry));
+    return true;
+}
+
+bool parseLetterRange(std::string_view text, int& from, int& to) {
+    const auto dots = text.find("..");
+    if (dots == std::string_view::npos) {
+        if (!readNumber(text, from)) return false;
+        to = from;
+    } else if (!readNumber(text.substr(0, dots), from) || !readNumber(text.substr(dots + 2), to)) {
+        return false;
+    }
+    return minCensusLetters <= from && from <= to && to <= maxCensusLetters;
+}
+
+std::string printable(std::string_view text, std::size_t most) {
+    std::string out;
+    for (unsigned char c : text.substr(0, most)) {
+        if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+        out += escaped;
+    }
+    if (text.size() > most) out += "...";
+    return out;
+}
+
+}  // namespace virn::atlas

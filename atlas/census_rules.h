@@ -1,0 +1,45 @@
+// The census's list of rules: rules typed, read from a file or made from rule numbers, checked as the
+// rule prompt checks them, then every rule string of some lengths, made on demand from its position.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace virn::atlas {
+
+inline constexpr int minCensusLetters = 2;
+inline constexpr int maxCensusLetters = 16;
+
+struct CensusList {
+    std::vector<std::string> given;     // accepted rule strings, in the order given
+    std::vector<std::string> rejected;  // "TEXT: message", safe to print on a terminal
+    int lettersFrom = 0, lettersTo = -1;  // every rule of these lengths after the given ones; none when From > To
+    std::string alphabet = "LR";          // their letters, in the order they count up
+
+    // Rules in the list (the given ones and the made ones).
+    std::int64_t count() const;
+    // The rule at `position` (from 0, below count()). Made rules go by length, then as numbers
+    // written in the alphabet's letters, first letter first: LL LR RL RR LLL ...
+    std::string rule(std::int64_t position) const;
+    // One line that differs for any two different lists: shards of one census carry the same one.
+    std::string identity() const;
+};
+
+// Adds the rules given as arguments, in files' bytes (one a line, blanks around and # comments
+// taken off) and as a range of rule numbers converted under `ruleNumberMode`, exactly as the rule
+// prompt converts and checks them. A rule set of several rules (joined by ':') is rejected: the
+// census runs one ant. False, adding nothing from it, when `numbers` is not FROM..TO with
+// 1 <= FROM <= TO <= 65535 ("" adds none).
+bool addCensusRules(CensusList& list, const std::vector<std::string>& typed, const std::vector<std::string>& files,
+                    std::string_view numbers, int ruleNumberMode);
+
+// "N" or "FROM..TO", lengths from 2 to 16; false when it is not that.
+bool parseLetterRange(std::string_view text, int& from, int& to);
+
+// The text with control characters and bytes above 127 as \xHH, and cut to about `most` characters
+// with "..." when longer: a hostile rules file cannot send escapes to the terminal this way.
+std::string printable(std::string_view text, std::size_t most = 60);
+
+}  // namespace virn::atlas

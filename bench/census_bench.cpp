@@ -1,0 +1,104 @@
+// Moves per second of the census of one rule (the unbounded field with the highway detector
+// running) against the plainest loop over one flat byte array big enough for the run, in the same
+// process and the same round, on ants that never settle.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "engine/rule_census.h"
+
+namespace virn {
+namespace {
+
+constexpr std::int64_t censusMoves = 100'000'000;
+
+// One ant on a 32768 x 32768 byte array that the system zero-fills as it is first touched: a
+// table by state for the turn and one for the next state, a branch on the heading, and a stop at
+// the array's edge.
+struct FlatField {
+    static constexpr std::int64_t side = 32768;
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, Free> cells{static_cast<std::uint8_t*>(std::calloc(side * side, 1))};
+
+    std::int64_t run(std::string_view rule, std::int64_t moves) {
+        std::uint8_t turn[16] = {}, next[16] = {};
+        const int states = int(rule.size());
+        for (int s = 0; s < states; ++s) {
+            const char m = rule[std::size_t(s)];
+            turn[s] = m == 'R' ? 1 : m == 'L' ? 3 : m == 'B' ? 2 : 0;
+            next[s] = std::uint8_t((s + 1) % states);
+        }
+        std::uint8_t* const g = cells.get();
+        std::int64_t x = side / 2, y = side / 2, t = 0;
+        int h = 0;
+        for (; t < moves; ++t) {
+            std::uint8_t* c = g + y * side + x;
+            const int s = *c;
+            h = (h + turn[s]) & 3;
+            *c = next[s];
+            switch (h) {
+                case 0: --y; break;
+                case 1: ++x; break;
+                case 2: ++y; break;
+                default: --x; break;
+            }
+            if (std::uint64_t(x - 1) >= std::uint64_t(side - 2) || std::uint64_t(y - 1) >= std::uint64_t(side - 2)) break;
+        }
+        return t;
+    }
+};
+
+double secondsOf(auto&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each round runs the census of the rule and then the flat loop, each on a fresh field; the
+// counters give both speeds and their ratio over all rounds.
+void censusAgainstFlat(benchmark::State& bench, const char* rule) {
+    CensusLimits limits;
+    limits.moves = censusMoves;
+    double censusSeconds = 0, flatSeconds = 0;
+    std::int64_t moves = 0, flatMoves = 0;
+    for (auto _ : bench) {
+        CensusResult result;
+        censusSeconds += secondsOf([&] { result = censusRule(rule, limits); });
+        moves += result.moves;
+        bench.PauseTiming();
+        FlatField flat;
+        std::int64_t made = 0;
+        flatSeconds += secondsOf([&] { made = flat.run(rule, censusMoves); });
+        flatMoves += made;
+        benchmark::DoNotOptimize(made);
+        bench.ResumeTiming();
+    }
+    bench.SetItemsProcessed(moves);
+    bench.counters["census_Mmoves_per_s"] = double(moves) / censusSeconds / 1e6;
+    bench.counters["flat_Mmoves_per_s"] = double(flatMoves) / flatSeconds / 1e6;
+    bench.counters["ratio"] = (double(moves) / censusSeconds) / (double(flatMoves) / flatSeconds);
+}
+
+BENCHMARK_CAPTURE(censusAgainstFlat, LLRR, "LLRR")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(censusAgainstFlat, RLR, "RLR")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(censusAgainstFlat, LRRRRRLLR, "LRRRRRLLR")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(censusAgainstFlat, RRLLLRLLLRRR, "RRLLLRLLLRRR")->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A rule decided early: the proof, and the second run that finds the onset.
+void censusOfAHighway(benchmark::State& bench, const char* rule) {
+    CensusLimits limits;
+    limits.moves = censusMoves;
+    for (auto _ : bench) benchmark::DoNotOptimize(censusRule(rule, limits));
+}
+
+BENCHMARK_CAPTURE(censusOfAHighway, RL, "RL")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(censusOfAHighway, LLRLRRLLLL, "LLRLRRLLLL")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace virn

@@ -1,0 +1,264 @@
+// The ant step over a marked border: the guard that marks the border and puts it back, the
+// many-ant form on words and the one-ant form on a pointer. How they came to be is told at the
+// top of engine/ant_step.cpp.
+//
+// Nothing reads the screen while the border is marked: the guard lives inside one stepPasses
+// call, which never calls the platform (no poll, no wait, no present), and the window presents
+// only from its polls, its waits and present() itself, all between calls. stepAnts, the form
+// that waits after each ant and so may present, never marks. Each atlas worker steps on a
+// screen of its own.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/ant_step_forms.h"
+
+namespace virn {
+
+namespace {
+
+constexpr int stepX[4] = {0, 1, 0, -1};
+constexpr int stepY[4] = {-1, 0, 1, 0};
+
+std::int64_t stepOffset(int heading, int width) { return std::int64_t(stepY[heading]) * width + stepX[heading]; }
+
+// The side of the border line that the cell at `at` lies on, corners aside, or -1 for any other
+// cell. Only taken on the rare branch, so the division does not count.
+int borderSide(const StepPlan& plan, std::uint64_t at) {
+    const std::int64_t x = std::int64_t(at % std::uint64_t(plan.width));
+    const std::int64_t y = std::int64_t(at / std::uint64_t(plan.width));
+    const Arena& a = plan.arena;
+    const bool alongX = x > a.left && x < a.right, alongY = y > a.top && y < a.bottom;
+    if (alongX && y == a.top) return 0;
+    if (alongY && x == a.right) return 1;
+    if (alongX && y == a.bottom) return 2;
+    if (alongY && x == a.left) return 3;
+    return -1;
+}
+
+}  // namespace
+
+// ---- The border and its tables ------------------------------------------------------------------
+
+template <class Visit>
+void BorderGuard::eachBorderCell(Visit visit) const {
+    const Arena& a = plan_.arena;
+    const std::ptrdiff_t width = plan_.width;
+    std::size_t k = 0;
+    for (std::ptrdiff_t x = a.left + 1; x < a.right; ++x) visit(k++, a.top * width + x, 0);
+    for (std::ptrdiff_t y = a.top + 1; y < a.bottom; ++y) visit(k++, y * width + a.right, 1);
+    for (std::ptrdiff_t x = a.left + 1; x < a.right; ++x) visit(k++, a.bottom * width + x, 2);
+    for (std::ptrdiff_t y = a.top + 1; y < a.bottom; ++y) visit(k++, y * width + a.left, 3);
+}
+
+BorderGuard::BorderGuard(const StepPlan& plan) : plan_(plan) {
+    std::uint8_t* const pixels = plan.pixels;
+    std::uint8_t* const saved = plan.border->saved.data();
+    eachBorderCell([&](std::size_t k, std::ptrdiff_t at, int side) {
+        saved[k] = pixels[at];
+        pixels[at] = std::uint8_t(borderMark + side);
+    });
+}
+
+BorderGuard::~BorderGuard() {
+    std::uint8_t* const pixels = plan_.pixels;
+    const std::uint8_t* const saved = plan_.border->saved.data();
+    eachBorderCell([&](std::size_t k, std::ptrdiff_t at, int) { pixels[at] = saved[k]; });
+}
+
+void makeBorderTables(StepPlan& plan, int screenHeight) {
+    BorderTables& t = *plan.border;
+    const Arena& a = plan.arena;
+    // The words keep a cell's offset in 32 bits.
+    t.fit = plan.tablesFit && std::int64_t(plan.width) * screenHeight < (std::int64_t(1) << 31);
+    if (!t.fit) return;
+    const int width = plan.width;
+    const std::int64_t innerWidth = a.right - a.left - 1, innerHeight = a.bottom - a.top - 1;
+    t.wrap[0] = innerHeight * width;
+    t.wrap[1] = -innerWidth;
+    t.wrap[2] = -innerHeight * width;
+    t.wrap[3] = innerWidth;
+    const std::size_t borderCells = std::size_t(2 * (innerWidth + innerHeight));
+    if (t.saved.size() < borderCells) t.saved.resize(borderCells);
+    const int used = std::min(plan.ruleCount, plan.antCount);
+    for (int r = 1; r <= used; ++r)
+        for (int h = 0; h < 4; ++h)
+            for (int c = 0; c < 128; ++c) {
+                const unsigned move = plan.moves[r][c];
+                const int next = (h + int(move >> 4)) & 3;
+                const std::int64_t turn = (std::int64_t(next) - h) * (std::int64_t(1) << wordHeadingShift);
+                const std::size_t k = std::size_t(r) * markedRuleEntries + std::size_t(h) * 128 + std::size_t(c);
+                t.adds[k] = std::uint64_t(turn + stepOffset(next, width));
+                t.nexts[k] = std::uint8_t(move & 15);
+            }
+    if (plan.antCount != 1) return;
+    for (int h = 0; h < 4; ++h)
+        for (int c = 0; c < 128; ++c) {
+            const unsigned move = plan.moves[1][c];
+            const int next = (h + int(move >> 4)) & 3;
+            t.single[h * 128 + c] = PointerMove{std::int32_t(stepOffset(next, width)), std::uint16_t(next * 128),
+                                                std::uint8_t(move & 15), std::uint8_t(next)};
+        }
+}
+
+namespace antstep {
+
+namespace {
+
+// ---- Many ants as words -------------------------------------------------------------------------
+
+std::uint64_t wordOf(const StepPlan& plan, int i) {
+    const Ant& ant = plan.ants[i];
+    const int rule = (i - 1) % plan.ruleCount + 1;
+    return std::uint64_t(rule) << wordRuleShift | std::uint64_t(ant.heading & 3) << wordHeadingShift |
+           std::uint64_t(std::int64_t(ant.y) * plan.width + ant.x);
+}
+
+int headingOf(std::uint64_t word) { return int(word >> wordHeadingShift) & 3; }
+
+// The move by the full table, for a colour of 0x80 and above that an edited picture put inside
+// the arena.
+std::uint64_t movedByFullTable(const StepPlan& plan, std::uint64_t word, const std::uint8_t* moves) {
+    const std::uint32_t at = std::uint32_t(word);
+    const unsigned move = moves[plan.pixels[at]];
+    plan.pixels[at] = std::uint8_t(move & 15);
+    const int next = (headingOf(word) + int(move >> 4)) & 3;
+    return word >> wordRuleShift << wordRuleShift | std::uint64_t(next) << wordHeadingShift |
+           std::uint64_t(at + stepOffset(next, plan.width));
+}
+
+// Ant i's move when its cell reads 0x80 or above: on the border it wraps and reads again.
+[[gnu::noinline]] std::uint64_t unusualMove(const StepPlan& plan, std::uint64_t word, int i) {
+    for (;;) {
+        const std::uint32_t at = std::uint32_t(word);
+        const unsigned c = plan.pixels[at];
+        if (c < borderMark) {
+            const std::size_t k = std::size_t(word >> 32) | c;
+            plan.pixels[at] = plan.border->nexts[k];
+            return word + plan.border->adds[k];
+        }
+        const int side = borderSide(plan, at);
+        if (side < 0) return movedByFullTable(plan, word, plan.antMoves[i]);
+        word += std::uint64_t(plan.border->wrap[side]);
+    }
+}
+
+// Every ant `passes` times, or, `watch`ing the walls, until the first pass after which an ant
+// stands on the border. One rule or many, the loop is the same: the rule is in the word.
+template <bool watch>
+long markedPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
+    std::uint8_t* const pixels = plan.pixels;
+    const std::uint64_t* const adds = plan.border->adds;
+    const std::uint8_t* const nexts = plan.border->nexts;
+    const int count = plan.antCount;
+    long done = 0;
+    while (done < passes) {
+        unsigned seen = 0;
+        for (int i = 1; i <= count; ++i) {
+            std::uint64_t word = words[i];
+            const std::uint32_t at = std::uint32_t(word);
+            const unsigned c = pixels[at];
+            if (c >= borderMark) [[unlikely]] {
+                word = unusualMove(plan, word, i);
+            } else {
+                // Both loads before the store, which may alias anything.
+                const std::size_t k = std::size_t(word >> 32) | c;
+                const std::uint64_t add = adds[k];
+                const std::uint8_t next = nexts[k];
+                pixels[at] = next;
+                word += add;
+            }
+            words[i] = word;
+            if constexpr (watch) seen |= pixels[std::uint32_t(word)];
+        }
+        ++done;
+        if constexpr (watch) {
+            // A mark seen may also be an edited picture's colour inside: only a border cell counts.
+            if (seen >= borderMark)
+                for (int i = 1; i <= count; ++i)
+                    if (pixels[std::uint32_t(words[i])] >= borderMark && borderSide(plan, std::uint32_t(words[i])) >= 0)
+                        return done;
+        }
+    }
+    return done;
+}
+
+// The ants back from words; those that stepped onto the border in the last pass wrap now, which
+// is that pass's wall hit.
+int antsFromWords(const StepPlan& plan, const std::uint64_t* words) {
+    int wallHit = 0;
+    for (int i = 1; i <= plan.antCount; ++i) {
+        std::uint64_t at = std::uint32_t(words[i]);
+        if (plan.pixels[at] >= borderMark)
+            if (const int side = borderSide(plan, at); side >= 0) {
+                at = std::uint64_t(std::int64_t(at) + plan.border->wrap[side]);
+                wallHit = 1;
+            }
+        plan.ants[i] = Ant{int(at % std::uint64_t(plan.width)), int(at / std::uint64_t(plan.width)),
+                           headingOf(words[i])};
+    }
+    return wallHit;
+}
+
+}  // namespace
+
+long manyAntsMarked(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit) {
+    std::uint64_t words[maxAnts + 1];
+    for (int i = 1; i <= plan.antCount; ++i) words[i] = wordOf(plan, i);
+    const long done = stopAtWall ? markedPasses<true>(plan, words, passes) : markedPasses<false>(plan, words, passes);
+    wallHit = antsFromWords(plan, words);
+    return done;
+}
+
+// ---- One ant on a pointer -----------------------------------------------------------------------
+
+// The chain from one cell to the next is the cell's load, the row entry's load and an add; the
+// mark test hangs off it as a branch that is almost never taken.
+long singleAntPointer(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit) {
+    const BorderTables& t = *plan.border;
+    Ant& ant = plan.ants[1];
+    std::uint8_t* const pixels = plan.pixels;
+    const PointerMove* const rows = t.single;
+    std::uint8_t* cell = pixels + std::ptrdiff_t(ant.y) * plan.width + ant.x;
+    int heading = ant.heading & 3;
+    const PointerMove* row = rows + heading * 128;
+    long done = 0;
+    while (done < passes) {
+        const unsigned c = *cell;
+        if (c >= borderMark) [[unlikely]] {
+            const int side = borderSide(plan, std::uint64_t(cell - pixels));
+            if (side >= 0) {
+                if (stopAtWall) break;  // the last pass wrapped: the wrap is made below
+                cell += t.wrap[side];
+                continue;
+            }
+            const unsigned move = plan.antMoves[1][c];
+            *cell = std::uint8_t(move & 15);
+            heading = (int(row - rows) / 128 + int(move >> 4)) & 3;
+            cell += stepOffset(heading, plan.width);
+            row = rows + heading * 128;
+            ++done;
+            continue;
+        }
+        const PointerMove& move = row[c];
+        const std::int32_t offset = move.offset;
+        const unsigned next = move.row;
+        *cell = move.colour;
+        cell += offset;
+        row = rows + next;
+        ++done;
+    }
+    int hit = 0;
+    std::uint64_t at = std::uint64_t(cell - pixels);
+    if (*cell >= borderMark)
+        if (const int side = borderSide(plan, at); side >= 0) {
+            at = std::uint64_t(std::int64_t(at) + t.wrap[side]);
+            hit = 1;
+        }
+    ant = Ant{int(at % std::uint64_t(plan.width)), int(at / std::uint64_t(plan.width)), int(row - rows) / 128};
+    wallHit = hit;
+    return done;
+}
+
+}  // namespace antstep
+
+}  // namespace virn

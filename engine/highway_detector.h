@@ -1,0 +1,79 @@
+// The highway detector: from the headings of an ant's latest moves and the field it leaves, a
+// proof that its motion repeats forever with a period and a drift, and the exact move from which
+// it does.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/unbounded_field.h"
+
+namespace virn {
+
+// What the detector reads of a field when it tries a proof: any grid of cells whose states
+// advance by one (modulo the count of states) each time the ant leaves them.
+class FieldView {
+public:
+    virtual ~FieldView() = default;
+    virtual int states() const = 0;              // the rule's count of states
+    virtual int state(GridPoint p) const = 0;    // the state of a cell now
+    virtual GridBox box() const = 0;             // no cell outside it was ever visited
+};
+
+// A motion proven periodic: for every move m >= from, the position before move m + period is the
+// position before move m plus (dx, dy). The period is the smallest such one; drift 0 is a trap.
+struct Highway {
+    bool proven = false;
+    std::int64_t period = 0, dx = 0, dy = 0;
+    std::int64_t from = 0;
+};
+
+class HighwayDetector {
+public:
+    // The longest stretch of moves one examination reads, and the longest period it looks for:
+    // a period must show twice in the stretch, and once more to its first move.
+    static constexpr int maxWindow = 1 << 18;
+    static constexpr int maxPeriod = (maxWindow - 1) / 2;
+
+    // Examines the moves endMove - count .. endMove - 1 (count <= maxWindow and <= endMove),
+    // steps[i] the heading move endMove - count + i moved in, `end` the ant's position before move
+    // endMove and `field` the field at that moment. Proven only with the proof written beside
+    // the code; not proven says nothing about the future.
+    Highway examine(const std::uint8_t* steps, int count, std::int64_t endMove, GridPoint end, const FieldView& field);
+
+private:
+    struct Visit;
+    int smallestPeriod(const std::uint8_t* steps, int count, int& stretch);
+    bool proveRepeat(const std::uint8_t* steps, int count, int period, GridPoint end, GridPoint drift,
+                     const FieldView& field);
+    Visit* visitOf(GridPoint relative);
+
+    std::vector<std::int32_t> border_;  // the prefix function over the moves, latest first
+    struct Visit {
+        std::uint64_t key = 0;
+        std::uint32_t visits = 0;  // 0: the slot is free
+    };
+    std::vector<Visit> visits_;
+    std::vector<GridPoint> cells_;  // the distinct cells of the last period, relative to `end`
+};
+
+// Finds the onset of a proven highway by a second run of the same ant from move 0: feed it the
+// headings of moves 0, 1, 2, ... until fed() reaches movesNeeded().
+class OnsetSearch {
+public:
+    explicit OnsetSearch(const Highway& highway);
+    std::int64_t movesNeeded() const { return highway_.from + highway_.period; }
+    std::int64_t fed() const { return fed_; }
+    void feed(const std::uint8_t* steps, std::int64_t count);
+    // The first move n from which the highway's relation holds for every later move.
+    std::int64_t onset() const { return lastMismatch_ + 1; }
+
+private:
+    Highway highway_;
+    std::vector<std::uint8_t> ring_;  // the headings of the latest `period` moves
+    std::size_t next_ = 0;            // the slot of the oldest of them
+    std::int64_t fed_ = 0, lastMismatch_ = -1;
+    std::int64_t spanX_ = 0, spanY_ = 0;  // pos(fed) - pos(fed - period), once fed >= period
+};
+
+}  // namespace virn

@@ -1,0 +1,315 @@
+// virn-census: runs many rules, one ant each on a grid without walls, on all cores, and writes a
+// row per rule with its class (highway, trap, undecided, too-big), period, drift and onset; or a
+// shard of a big census, or the merge of shards.
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "atlas/census_rows.h"
+#include "platform/command_line.h"
+#include "platform/files.h"
+
+namespace {
+
+using namespace virn::atlas;
+
+// The usage text; @PERIOD@ stands for the longest period the detector finds.
+const char* usageTemplate =
+    "Usage: virn-census [OPTIONS] [RULE...] [-o OUT.csv]\n"
+    "       virn-census --merge OUT.csv PART...\n"
+    "\n"
+    "Runs each rule (2 to 16 of the letters L, R, F, B; the first is the move on an empty cell) for one\n"
+    "ant that starts heading up on an empty grid without walls, on all cores at once, and writes one\n"
+    "row a rule, in the order given, whatever the number of workers or shards:\n"
+    "  rule,class,period,dx,dy,onset,moves,cells,width,height\n"
+    "The class is highway (proven to go on for ever: moves per period, drift per period with x to the\n"
+    "right and y down, and the first move, counted from 0, from which the ant's path repeats), trap (the\n"
+    "ant comes back to the same position, heading and field), undecided (no proof within --moves) or\n"
+    "too-big (the grid outgrew the worker's share of --memory). Periods are found up to @PERIOD@ moves.\n"
+    "Then the moves made, the distinct cells visited and their bounding box.\n"
+    "\n"
+    "Rules:\n"
+    "  RULE...             rules or rule numbers, as typed at the rule prompt\n"
+    "  --rules FILE        a file of rules, one a line; # starts a comment\n"
+    "  --numbers FROM..TO  rule numbers from 1 to 65535, converted under --mode\n"
+    "  --mode M            rule number mode 0..3 (default 3)\n"
+    "  --letters N         every rule of exactly N letters, or of FROM..TO letters (2 to 16), after the rest\n"
+    "  --alphabet LR|LRFB  the letters of --letters (default LR)\n"
+    "Run:\n"
+    "  --moves LIMIT       moves per rule, such as 1e9 (default 1e8)\n"
+    "  -j N                workers (default: the cores this process may run on)\n"
+    "  --memory LIMIT      memory for the whole run, shared evenly by the workers, such as 8G or 512M\n"
+    "                      (default: a quarter of the machine's memory, or of the control group's)\n"
+    "Output:\n"
+    "  -o FILE             the file to write (default, or -: standard output)\n"
+    "  --json              one JSON object a line instead of CSV\n"
+    "  --shard K/N         only the rules at positions K, K+N, K+2N, ... (K from 1), as a shard file\n"
+    "  --merge OUT PART... the shard files' rows, back in one output as one run writes it\n"
+    "  -h, --help          this text;  --version  the version\n"
+    "\n"
+    "  virn-census RL RRL LLRR\n"
+    "  virn-census --letters 2..10 -o census.csv\n"
+    "  virn-census --letters 2..16 --shard 3/64 -o part3.csv\n"
+    "  virn-census --merge census.csv part*.csv\n"
+    "\n"
+    "Invalid rules are listed on standard error with the rule prompt's message and skipped. On a\n"
+    "terminal a bar shows the progress; a summary line ends the run.\n"
+    "Exit status: 0 when the output was written; 1 when no valid rule was given or a file cannot be read\n"
+    "or written; 2 for a wrong command line; 130 when stopped by Ctrl+C, with nothing written.\n";
+
+// File names and messages that hold them are cut only when absurdly long.
+constexpr std::size_t maxPathEcho = 1000;
+
+struct Options {
+    std::vector<std::string> rules, ruleFiles;
+    std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output, shard, merge;
+    int ruleNumberMode = 3;
+    int workers = 0;  // 0: the cores this process may run on
+    bool json = false;
+    // Read from the text ones.
+    CensusShard split;
+    CensusSettings settings;
+};
+
+void addOptions(CLI::App& app, Options& o) {
+    app.add_option("rules", o.rules);
+    app.add_option("--rules", o.ruleFiles);
+    app.add_option("--numbers", o.numbers);
+    app.add_option("--mode", o.ruleNumberMode)->check(CLI::Range(0, 3));
+    app.add_option("--letters", o.letters);
+    app.add_option("--alphabet", o.alphabet)->check(CLI::IsMember({"LR", "LRFB"}));
+    app.add_option("--moves", o.moves);
+    app.add_option("-j", o.workers)->check(CLI::Range(1, 4096));
+    app.add_option("--memory", o.memory);
+    app.add_option("-o", o.output);
+    app.add_flag("--json", o.json);
+    app.add_option("--shard", o.shard);
+    app.add_option("--merge", o.merge);
+}
+
+// A whole number such as 100000000 or 1e8, from 0 to 10^18.
+bool parseCount(const std::string& text, std::int64_t& value) {
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(number >= 0 && number <= 1e18) || number != std::floor(number)) return false;
+    value = std::int64_t(number);
+    return true;
+}
+
+// Bytes with an optional K, M, G or T (powers of 1024), such as 8G, 512M or 1e9.
+bool parseBytes(const std::string& text, std::size_t& bytes) {
+    char* end = nullptr;
+    double number = std::strtod(text.c_str(), &end);
+    const std::string unit = end;
+    const std::string units = "KMGT";
+    const auto at = unit.empty() ? std::string::npos : units.find(char(std::toupper((unsigned char)unit[0])));
+    if (!unit.empty() && (at == std::string::npos || unit.size() > 1)) return false;
+    if (at != std::string::npos) number *= std::pow(1024.0, double(at + 1));
+    if (text.empty() || end == text.c_str() || !(number >= 1 && number <= 1e18)) return false;
+    bytes = std::size_t(number);
+    return true;
+}
+
+bool parseShard(const std::string& text, CensusShard& shard) {
+    char slash = 0, extra = 0;
+    return std::sscanf(text.c_str(), "%d%c%d%c", &shard.k, &slash, &shard.n, &extra) == 3 && slash == '/' &&
+           shard.n >= 1 && shard.n <= maxCensusShards && shard.k >= 1 && shard.k <= shard.n;
+}
+
+// The memory limit of this process's control group (version 2 or 1), or 0 when none is found:
+// in a container or a batch job it is lower than the machine's.
+double groupMemoryLimit() {
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    double lowest = 0;
+    while (std::getline(groups, line)) {
+        const auto colon = line.find(':'), second = line.find(':', colon + 1);
+        if (colon == std::string::npos || second == std::string::npos) continue;
+        const std::string controllers = line.substr(colon + 1, second - colon - 1), path = line.substr(second + 1);
+        if (!controllers.empty() && controllers != "memory") continue;
+        const std::string root = controllers.empty() ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+        const char* file = controllers.empty() ? "/memory.max" : "/memory.limit_in_bytes";
+        for (const std::string& folder : {root + path, root}) {
+            double limit = 0;  // "max" reads as no number: no limit
+            if (std::ifstream(folder + file) >> limit && limit > 0 && (lowest == 0 || limit < lowest)) lowest = limit;
+        }
+    }
+    return lowest;
+}
+
+// A quarter of the memory this process may use: the machine's, or its control group's when lower.
+std::size_t defaultMemory() {
+    double bytes = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE));
+    if (const double group = groupMemoryLimit(); group > 0 && group < bytes) bytes = group;
+    return std::size_t(std::max(bytes / 4, double(64 << 20)));
+}
+
+// The cores this process may run on (a batch job or taskset may allow fewer than the machine has).
+int defaultWorkers() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
+std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
+    if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard files";
+    if (!o.merge.empty()) return o.output.empty() ? "" : "--merge names its output: no -o";
+    if (!parseCount(o.moves, o.settings.moves)) return "--moves: a whole number from 0 to 1e18";
+    if (o.memory.empty()) o.settings.memoryBytes = defaultMemory();
+    else if (!parseBytes(o.memory, o.settings.memoryBytes)) return "--memory: bytes, such as 8G, 512M or 1e9";
+    if (!o.shard.empty() && !parseShard(o.shard, o.split)) return "--shard: K/N with 1 <= K <= N <= 1048576";
+    if (!o.letters.empty() && !parseLetterRange(o.letters, lettersFrom, lettersTo))
+        return "--letters: N or FROM..TO, from 2 to 16 letters";
+    o.settings.workers = o.workers > 0 ? o.workers : defaultWorkers();
+    return "";
+}
+
+// Every rule given, in order: arguments, files, the range, then the made ones. Status 0, or 1
+// after saying why.
+int gatherRules(const Options& o, int lettersFrom, int lettersTo, CensusList& list) {
+    std::vector<std::string> files;
+    for (const std::string& path : o.ruleFiles) {
+        if (!virn::readWholeFile(path, files.emplace_back())) {
+            std::fprintf(stderr, "virn-census: %s: cannot be read\n", printable(path, maxPathEcho).c_str());
+            return 1;
+        }
+    }
+    if (!addCensusRules(list, o.rules, files, o.numbers, o.ruleNumberMode)) {
+        std::fprintf(stderr, "virn-census: --numbers %s: a range FROM..TO of rule numbers from 1 to 65535\n",
+                     printable(o.numbers).c_str());
+        return 1;
+    }
+    list.lettersFrom = lettersFrom;
+    list.lettersTo = lettersTo;
+    list.alphabet = o.alphabet;
+    for (const std::string& rejected : list.rejected) std::fprintf(stderr, "virn-census: %s\n", rejected.c_str());
+    if (list.count() > 0) return 0;
+    std::fputs("virn-census: no valid rule given\n", stderr);
+    return 1;
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int) { interrupted = 1; }
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The bar on a terminal: rules done, moves a second, time left.
+void drawBar(const CensusRun& run, std::chrono::steady_clock::time_point start) {
+    const std::int64_t done = run.rowsDone(), total = run.rows();
+    const double seconds = secondsSince(start);
+    const double rate = seconds > 0 ? double(run.movesDone()) / seconds : 0;
+    const int cells = total > 0 ? int(done * 30 / total) : 30;
+    const long left = done > 0 ? long(seconds * double(total - done) / double(done) + 0.5) : 0;
+    std::fprintf(stderr, "\r[%-30.*s] %lld/%lld rules  %.0f M moves/s  %ld:%02ld:%02ld left ", cells,
+                 "##############################", (long long)done, (long long)total, rate / 1e6, left / 3600,
+                 left / 60 % 60, left % 60);
+    std::fflush(stderr);
+}
+
+void printSummary(const CensusRun& run, double seconds) {
+    const CensusTally t = run.tally();
+    std::fprintf(stderr, "virn-census: %lld rules: %lld highways, %lld traps, %lld undecided, %lld too-big; %.1f s, "
+                 "%.0f M moves/s\n",
+                 (long long)t.rules, (long long)t.highways, (long long)t.traps, (long long)t.undecided,
+                 (long long)t.tooBig, seconds, seconds > 0 ? double(t.moves) / seconds / 1e6 : 0.0);
+}
+
+// Standard output is named "-" or not named at all.
+bool toStandardOutput(const std::string& output) { return output.empty() || output == "-"; }
+
+// Opens the output: a file through the save routine, or memory that goes to standard output at the end.
+bool openOutput(const std::string& output, virn::SaveFile& file) {
+    if (toStandardOutput(output)) {
+        file.openInMemory();
+        return true;
+    }
+    if (file.open(output)) return true;
+    std::fprintf(stderr, "virn-census: %s\n", printable(file.error(), maxPathEcho).c_str());
+    return false;
+}
+
+bool finishOutput(const std::string& output, virn::SaveFile& file) {
+    if (!toStandardOutput(output)) {
+        if (file.commit()) return true;
+        std::fprintf(stderr, "virn-census: %s\n", printable(file.error(), maxPathEcho).c_str());
+        return false;
+    }
+    const std::string& bytes = file.bytes();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0) return true;
+    std::perror("virn-census: standard output");
+    return false;
+}
+
+int runCensus(const Options& o, const CensusList& list) {
+    if (const std::int64_t rows = o.split.rows(list.count()); rows > maxCensusRows) {
+        std::fprintf(stderr, "virn-census: %lld rules are more than one run takes (%lld): split them with --shard\n",
+                     (long long)rows, (long long)maxCensusRows);
+        return 2;
+    }
+    CensusRun run(list, o.split, o.settings);
+    virn::SaveFile file;
+    if (!openOutput(o.output, file)) return 1;
+    signal(SIGINT, onInterrupt);
+    signal(SIGTERM, onInterrupt);
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const auto start = std::chrono::steady_clock::now();
+    const bool finished = run.run([&] {
+        if (interrupted) run.stop();
+        if (terminal) drawBar(run, start);
+    });
+    if (terminal) std::fputc('\n', stderr);
+    if (!finished || interrupted) {
+        file.abandon();
+        std::fputs("virn-census: stopped; nothing written\n", stderr);
+        return 130;
+    }
+    const std::string settings = list.identity() + " moves " + std::to_string(o.settings.moves);
+    writeCensus(file, list, run, o.split, o.json ? CensusFormat::json : CensusFormat::csv, settings);
+    if (!finishOutput(o.output, file)) return 1;
+    printSummary(run, secondsSince(start));
+    return 0;
+}
+
+int mergeParts(const Options& o) {
+    virn::SaveFile file;
+    if (!openOutput(o.merge, file)) return 1;
+    std::string error;
+    if (!mergeCensus(o.rules, file, error)) {
+        file.abandon();
+        std::fprintf(stderr, "virn-census: %s\n", printable(error, maxPathEcho).c_str());
+        return 1;
+    }
+    return finishOutput(o.merge, file) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app("", "virn-census");
+    Options o;
+    addOptions(app, o);
+    std::string usage = usageTemplate;
+    usage.replace(usage.find("@PERIOD@"), 8, std::to_string(virn::censusMaxPeriod));
+    if (int status = virn::parseCommandLine(app, argc, argv, usage.c_str()); status >= 0) return status;
+    int lettersFrom = 0, lettersTo = -1;
+    if (const std::string complaint = checkOptions(o, lettersFrom, lettersTo); !complaint.empty()) {
+        std::fprintf(stderr, "virn-census: %s; see virn-census --help\n", complaint.c_str());
+        return 2;
+    }
+    if (!o.merge.empty()) return mergeParts(o);
+    CensusList list;
+    if (const int status = gatherRules(o, lettersFrom, lettersTo, list); status != 0) return status;
+    return runCensus(o, list);
+}

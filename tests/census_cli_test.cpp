@@ -1,0 +1,188 @@
+// virn-census as a program: its command line and errors, its output to a file or standard output,
+// the same bytes whatever the workers or shards, and a clean stop on Ctrl+C.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/rule_census.h"
+#include "tests/support/temp_folder.h"
+
+namespace virn {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string program() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "virn-census").string();
+}
+
+class CensusCli : public ::testing::Test, protected testing::TempFolder {
+protected:
+    Outcome census(const std::string& arguments) {
+        const std::string command = program() + " " + arguments + " 2>" + path("stderr") + " </dev/null";
+        Outcome out;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return out;
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.out.append(buffer, got);
+        const int status = pclose(pipe);
+        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        out.err = readFile("stderr");
+        std::filesystem::remove(path("stderr"));
+        return out;
+    }
+};
+
+int lineCount(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+TEST_F(CensusCli, HelpVersionAndWrongCommandLines) {
+    Outcome help = census("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: virn-census", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("Periods are found up to " + std::to_string(censusMaxPeriod) + " moves"),
+              std::string::npos) << help.out;
+    EXPECT_EQ(census("--version").out.rfind("virn-census ", 0), 0u);
+
+    for (const char* wrong : {"RL --bogus", "RL --moves 1.5", "RL --moves -3", "RL --moves 1e19", "RL --shard 3/2",
+                              "RL --shard 0/2", "RL --shard 1/2/3", "RL --shard 1/2000000", "--letters 1", "--letters 2..17", "--letters 5..3",
+                              "--letters 2 --alphabet LRX", "RL --memory 4Q", "RL --memory 0", "RL --memory 2GG",
+                              "RL -j 0", "RL --mode 4", "--merge out.csv", "--merge out.csv a.csv -o b.csv", "RL -o"}) {
+        SCOPED_TRACE(wrong);
+        Outcome out = census(wrong);
+        EXPECT_EQ(out.status, 2);
+        EXPECT_EQ(out.out, "");
+        EXPECT_EQ(lineCount(out.err), 1) << out.err;
+        EXPECT_NE(out.err.find("--help"), std::string::npos) << out.err;
+    }
+    Outcome huge = census("--letters 2..16 --alphabet LRFB");
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_NE(huge.err.find("--shard"), std::string::npos) << huge.err;
+}
+
+TEST_F(CensusCli, InvalidRulesAreListedAndSkippedAndNoValidRuleFails) {
+    Outcome some = census("LQ RL \"$(printf 'L\\033[2J')\" --moves 1000 -o " + path("some.csv"));
+    EXPECT_EQ(some.status, 0) << some.err;
+    EXPECT_NE(some.err.find("virn-census: LQ: Invalid character\n"), std::string::npos) << some.err;
+    EXPECT_NE(some.err.find("virn-census: L\\x1B[2J: Invalid character\n"), std::string::npos) << some.err;
+    EXPECT_EQ(some.err.find('\x1b'), std::string::npos);
+    EXPECT_NE(some.err.find("1 rules:"), std::string::npos) << some.err;
+    EXPECT_EQ(lineCount(readFile("some.csv")), 2);
+
+    Outcome none = census("LQ L LR:RL -o " + path("none.csv"));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("L: Invalid number of characters"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("no valid rule"), std::string::npos) << none.err;
+    EXPECT_FALSE(std::filesystem::exists(path("none.csv")));
+
+    EXPECT_EQ(census("--rules " + path("missing.txt")).status, 1);
+    EXPECT_EQ(census("--numbers 9..2").status, 1);
+    Outcome unwritable = census("RL --moves 10 -o " + path("no/such/folder.csv"));
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("folder.csv"), std::string::npos) << unwritable.err;
+}
+
+TEST_F(CensusCli, SameBytesToAFileOrStandardOutputWhateverTheWorkersOrShards) {
+    writeFile("rules.txt", "RRL\n# comment\nLLRR\n");
+    const std::string list = "RL --rules " + path("rules.txt") + " --numbers 5..9 --letters 2..4 ";
+    const std::string rules = list + "--moves 20000 ";
+    Outcome one = census(rules + "-j 1");
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(lineCount(one.out), 1 + 3 + 5 + 4 + 8 + 16);
+    EXPECT_EQ(one.out.rfind("rule,class,period,dx,dy,onset,moves,cells,width,height\nRL,", 0), 0u) << one.out;
+    EXPECT_NE(one.out.find("\nLL,"), std::string::npos);
+    EXPECT_NE(one.out.find("\nRRRR,"), std::string::npos);
+
+    ASSERT_EQ(census(rules + "-j 4 -o " + path("four.csv")).status, 0);
+    EXPECT_EQ(readFile("four.csv"), one.out);
+    EXPECT_EQ(census(rules + "-j 3 -o -").out, one.out);
+
+    std::string parts;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string part = path("part" + std::to_string(k) + ".csv");
+        ASSERT_EQ(census(rules + "-j 2 --shard " + std::to_string(k) + "/3 -o " + part).status, 0);
+        parts += " " + part;
+    }
+    Outcome merged = census("--merge " + path("merged.csv") + parts);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(readFile("merged.csv"), one.out);
+
+    // A shard of another move limit is refused, and the output is not written.
+    ASSERT_EQ(census(list + "--moves 20001 --shard 3/3 -o " + path("other.csv")).status, 0);
+    Outcome foreign = census("--merge " + path("bad.csv") + " " + path("part1.csv") + " " + path("part2.csv") + " " +
+                             path("other.csv"));
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_NE(foreign.err.find("another census"), std::string::npos) << foreign.err;
+    EXPECT_FALSE(std::filesystem::exists(path("bad.csv")));
+
+    Outcome json = census(rules + "--json");
+    ASSERT_EQ(json.status, 0);
+    EXPECT_EQ(lineCount(json.out), lineCount(one.out) - 1);
+    EXPECT_EQ(json.out.rfind("{\"rule\":\"RL\",\"class\":\"", 0), 0u) << json.out;
+}
+
+// The first six columns: what the rule is, not how long its proof took.
+std::string classOf(const std::string& csv, const std::string& rule) {
+    const auto at = csv.find("\n" + rule + ",");
+    if (at == std::string::npos) return "";
+    std::string row = csv.substr(at + 1, csv.find('\n', at + 1) - at - 1);
+    std::size_t cut = 0;
+    for (int commas = 0; commas < 6 && cut != std::string::npos; ++commas) cut = row.find(',', cut + 1);
+    return row.substr(0, cut);
+}
+
+TEST_F(CensusCli, KnownRulesGetTheirClassPeriodDriftAndOnset) {
+    Outcome out = census("RL RRL LL LLRR RLR --moves 1e6 -j 3");
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(classOf(out.out, "RL"), "RL,highway,104,-2,2,9976");
+    EXPECT_EQ(classOf(out.out, "RRL"), "RRL,highway,18,1,1,38");
+    EXPECT_EQ(classOf(out.out, "LL"), "LL,trap,4,0,0,0");
+    EXPECT_NE(out.out.find("\nLLRR,undecided,0,0,0,0,1000000,"), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find("\nRLR,undecided,0,0,0,0,1000000,"), std::string::npos) << out.out;
+    EXPECT_NE(out.err.find("5 rules: 2 highways, 1 traps, 2 undecided, 0 too-big;"), std::string::npos) << out.err;
+
+    // A rule that outgrows its share of the memory ends as too-big; the others go on.
+    Outcome small = census("RLR RL --memory 256K -j 1 --moves 1e7");
+    ASSERT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(classOf(small.out, "RLR"), "RLR,too-big,0,0,0,0");
+    EXPECT_EQ(classOf(small.out, "RL"), "RL,highway,104,-2,2,9976");
+}
+
+bool catchesInterrupt(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+    return false;
+}
+
+TEST_F(CensusCli, InterruptStopsCleanlyAndWritesNothing) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string exe = program(), out = path("never.csv");
+        execl(exe.c_str(), exe.c_str(), "LLRR", "RLR", "--moves", "1e15", "-j", "2", "-o", out.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    for (int wait = 0; wait < 1000 && !catchesInterrupt(child); ++wait) usleep(10000);
+    usleep(100000);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+}  // namespace
+}  // namespace virn

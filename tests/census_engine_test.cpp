@@ -1,0 +1,270 @@
+// The census engine: the unbounded field against a flat array, the highway detector's answers and
+// its refusals, and the census of one rule with its limits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/highway_detector.h"
+#include "engine/rule_census.h"
+#include "engine/unbounded_field.h"
+
+namespace virn {
+namespace {
+
+// The plainest stepper on one flat array, centred on the start, with every position recorded.
+struct FlatAnt final : FieldView {
+    static constexpr int side = 4096;
+    std::string rule;
+    std::vector<std::uint8_t> cells = std::vector<std::uint8_t>(std::size_t(side) * side, 0);
+    std::vector<std::uint8_t> visited = std::vector<std::uint8_t>(std::size_t(side) * side, 0);
+    std::vector<GridPoint> path{GridPoint{}};
+    std::vector<std::uint8_t> steps;
+    int heading = 0;
+
+    explicit FlatAnt(std::string r) : rule(std::move(r)) {}
+    std::size_t index(GridPoint p) const { return std::size_t(p.y + side / 2) * side + std::size_t(p.x + side / 2); }
+    void run(std::int64_t moves) {
+        for (std::int64_t i = 0; i < moves; ++i) {
+            const GridPoint at = path.back();
+            std::uint8_t& cell = cells[index(at)];
+            visited[index(at)] = 1;
+            const char letter = rule[cell];
+            heading = (heading + (letter == 'R' ? 1 : letter == 'L' ? 3 : letter == 'B' ? 2 : 0)) & 3;
+            cell = std::uint8_t((cell + 1) % rule.size());
+            steps.push_back(std::uint8_t(heading));
+            path.push_back({at.x + headingStepX[heading], at.y + headingStepY[heading]});
+        }
+        visited[index(path.back())] = 1;
+    }
+    int states() const override { return int(rule.size()); }
+    int state(GridPoint p) const override { return cells[index(p)]; }
+    GridBox box() const override { return {-side / 2 + 1, -side / 2 + 1, side / 2 - 2, side / 2 - 2}; }
+    bool relationAt(std::int64_t m, std::int64_t period, std::int64_t dx, std::int64_t dy) const {
+        const GridPoint a = path[std::size_t(m)], b = path[std::size_t(m + period)];
+        return b.x - a.x == dx && b.y - a.y == dy;
+    }
+};
+
+struct Known {
+    const char* rule;
+    CensusClass kind;
+    std::int64_t period, dx, dy, onset;
+};
+
+// The classics, a period above 1000, drifts along an axis, and ants trapped on a few cells.
+const Known knownAnswers[] = {
+    {"RL", CensusClass::highway, 104, -2, 2, 9976},
+    {"RRL", CensusClass::highway, 18, 1, 1, 38},
+    {"LLRLRRLLLL", CensusClass::highway, 1252, 4, -4, 87825},
+    {"LBRL", CensusClass::highway, 339, 5, 0, 43563},
+    {"LLBL", CensusClass::highway, 162, -2, 0, 292},
+    {"FF", CensusClass::highway, 1, 0, -1, 0},
+    {"BB", CensusClass::trap, 2, 0, 0, 0},
+    {"LL", CensusClass::trap, 4, 0, 0, 0},
+    {"BRL", CensusClass::trap, 276, 0, 0, 0},
+};
+
+TEST(CensusRule, FindsTheKnownHighwaysAndTrapsWithTheirExactOnset) {
+    CensusLimits limits;
+    limits.moves = 2'000'000;
+    for (const Known& known : knownAnswers) {
+        SCOPED_TRACE(known.rule);
+        const CensusResult result = censusRule(known.rule, limits);
+        EXPECT_EQ(result.kind, known.kind);
+        EXPECT_EQ(result.period, known.period);
+        EXPECT_EQ(result.dx, known.dx);
+        EXPECT_EQ(result.dy, known.dy);
+        EXPECT_EQ(result.onset, known.onset);
+        EXPECT_FALSE(result.stopped);
+        EXPECT_LE(result.moves, limits.moves);
+        // The onset by its definition, on a stepper that knows nothing of pages or proofs.
+        FlatAnt flat(known.rule);
+        flat.run(known.onset + 30 * known.period);
+        for (std::int64_t m = known.onset; m + known.period < std::int64_t(flat.path.size()); ++m) {
+            ASSERT_TRUE(flat.relationAt(m, known.period, known.dx, known.dy)) << "move " << m;
+        }
+        if (known.onset > 0) {
+            EXPECT_FALSE(flat.relationAt(known.onset - 1, known.period, known.dx, known.dy));
+        }
+    }
+}
+
+TEST(CensusRule, LeavesSymmetricGrowthAndChaosUndecided) {
+    CensusLimits limits;
+    limits.moves = 10'000'000;
+    for (const char* rule : {"LLRR", "RLR"}) {
+        SCOPED_TRACE(rule);
+        CensusWatch watch;
+        const CensusResult result = censusRule(rule, limits, &watch);
+        EXPECT_EQ(result.kind, CensusClass::undecided);
+        EXPECT_EQ(result.period, 0);
+        EXPECT_EQ(result.moves, limits.moves);
+        EXPECT_EQ(watch.moves.load(), limits.moves);
+        EXPECT_GT(result.cells, 1000);
+        EXPECT_GT(result.width, 10);
+        EXPECT_GT(result.height, 10);
+    }
+}
+
+TEST(CensusRule, OutgrowingItsMemoryIsTooBigNotACrash) {
+    CensusLimits limits;
+    limits.moves = 10'000'000;
+    limits.memoryBytes = 3 * sizeof(std::uint8_t[UnboundedField::pageStride * UnboundedField::pageStride]);
+    const CensusResult small = censusRule("LRRRRRLLR", limits);
+    EXPECT_EQ(small.kind, CensusClass::tooBig);
+    EXPECT_GT(small.moves, 0);
+    EXPECT_LT(small.moves, limits.moves);
+    limits.memoryBytes = 100;  // not even the first page
+    const CensusResult none = censusRule("RL", limits);
+    EXPECT_EQ(none.kind, CensusClass::tooBig);
+    EXPECT_EQ(none.moves, 0);
+    EXPECT_EQ(none.cells, 1);
+}
+
+TEST(CensusRule, AStopFromOutsideDecidesNothing) {
+    CensusWatch watch;
+    watch.stop = true;
+    const CensusResult result = censusRule("RL", CensusLimits{}, &watch);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.kind, CensusClass::undecided);
+    EXPECT_EQ(result.period, 0);
+}
+
+TEST(CensusRule, RefusesRulesItCannotRun) {
+    for (const char* rule : {"", "L", "LX", "lr", "LRLRLRLRLRLRLRLRL"}) {
+        SCOPED_TRACE(rule);
+        const CensusResult result = censusRule(rule, CensusLimits{});
+        EXPECT_EQ(result.kind, CensusClass::undecided);
+        EXPECT_EQ(result.moves, 0);
+    }
+    EXPECT_TRUE(UnboundedField::validRule("LRLRLRLRLRLRLRLR"));
+}
+
+// Runs that cross many pages, on one ant that builds a highway and one in chaos.
+TEST(UnboundedField, CrossingPagesGivesTheFieldOfAFlatArray) {
+    struct Case {
+        const char* rule;
+        std::int64_t moves;
+        std::size_t pages;  // at least
+    };
+    for (auto [rule, moves, pages] : {Case{"RL", 60'000, 6}, Case{"LRRRRRLLR", 4'000'000, 16}}) {
+        SCOPED_TRACE(rule);
+        UnboundedField field(rule, std::size_t(1) << 30);
+        std::int64_t made = 0;
+        while (made < moves) made += field.move(std::min<std::int64_t>(moves - made, 77'777));
+        FlatAnt flat(rule);
+        flat.run(moves);
+        EXPECT_EQ(field.position(), flat.path.back());
+        EXPECT_EQ(field.heading(), flat.heading);
+        const UnboundedField::Visited visited = field.visited();
+        EXPECT_GE(field.bytesUsed(), pages * sizeof(std::uint8_t[UnboundedField::pageStride * UnboundedField::pageStride]));
+        std::int64_t cells = 0;
+        GridBox box{0, 0, 0, 0};
+        int mismatches = 0;
+        const std::int64_t reach = 1200;  // beyond both runs' reach
+        for (std::int64_t y = -reach; y < reach; ++y)
+            for (std::int64_t x = -reach; x < reach; ++x) {
+                const GridPoint p{x, y};
+                mismatches += field.state(p) != flat.state(p);
+                if (!flat.visited[flat.index(p)]) continue;
+                ++cells;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+            }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(visited.cells, cells);
+        EXPECT_EQ(visited.box.left, box.left);
+        EXPECT_EQ(visited.box.top, box.top);
+        EXPECT_EQ(visited.box.right, box.right);
+        EXPECT_EQ(visited.box.bottom, box.bottom);
+    }
+}
+
+// Stopping just as the ant has crossed into another page, where it may come back to a cell it
+// visited before, counts that cell once.
+TEST(UnboundedField, CountsTheCellsVisitedWhereverARunStops) {
+    const std::int64_t moves = 60'000;
+    FlatAnt flat("RL");
+    flat.run(moves);
+    auto pageOf = [](std::int64_t v) {
+        const std::int64_t shifted = v + UnboundedField::pageOrigin;
+        return (shifted >= 0 ? shifted : shifted - UnboundedField::pageSide + 1) / UnboundedField::pageSide;
+    };
+    UnboundedField field("RL", std::size_t(1) << 30);
+    std::vector<std::uint8_t> seen(flat.cells.size(), 0);
+    std::int64_t cells = 1, made = 0, stops = 0;
+    seen[flat.index(flat.path[0])] = 1;
+    for (std::int64_t m = 1; m <= moves; ++m) {
+        const GridPoint at = flat.path[std::size_t(m)], before = flat.path[std::size_t(m - 1)];
+        cells += seen[flat.index(at)] == 0;
+        seen[flat.index(at)] = 1;
+        if (pageOf(at.x) == pageOf(before.x) && pageOf(at.y) == pageOf(before.y)) continue;
+        made += field.move(m - made);
+        ++stops;
+        ASSERT_EQ(field.visited().cells, cells) << "after move " << m;
+    }
+    EXPECT_GT(stops, 20);
+}
+
+TEST(UnboundedField, LogsEveryHeadingAndRestartsExactly) {
+    UnboundedField field("LRRRRRLLR", std::size_t(1) << 30);
+    std::vector<std::uint8_t> steps(300'000);
+    ASSERT_EQ(field.move(std::int64_t(steps.size()), steps.data()), std::int64_t(steps.size()));
+    FlatAnt flat("LRRRRRLLR");
+    flat.run(std::int64_t(steps.size()));
+    EXPECT_EQ(steps, flat.steps);
+    const GridPoint there = field.position();
+    EXPECT_EQ(field.move(0), 0);
+    EXPECT_EQ(field.move(-5), 0);
+    EXPECT_EQ(field.position(), there);
+    const std::size_t bytes = field.bytesUsed();
+    field.restart();
+    EXPECT_EQ(field.position(), GridPoint{});
+    EXPECT_EQ(field.state(flat.path[1000]), 0);
+    std::vector<std::uint8_t> again(steps.size());
+    field.move(std::int64_t(again.size()), again.data());
+    EXPECT_EQ(again, steps);
+    EXPECT_EQ(field.bytesUsed(), bytes);
+}
+
+// The detector on another field than the census's own: proven on the highway as it stands, and
+// refused once one cell that the ant would read later holds something else.
+TEST(HighwayDetector, RefusesAProofWhenTheRoadAheadIsNotEmpty) {
+    FlatAnt flat("RL");
+    const int window = 4096;
+    flat.run(16'384);
+    HighwayDetector detector;
+    auto examine = [&](const FlatAnt& field) {
+        return detector.examine(field.steps.data() + field.steps.size() - window, window,
+                                std::int64_t(field.steps.size()), field.path.back(), field);
+    };
+    const Highway clear = examine(flat);
+    ASSERT_TRUE(clear.proven);
+    EXPECT_EQ(clear.period, 104);
+    EXPECT_EQ(clear.dx, -2);
+    EXPECT_EQ(clear.dy, 2);
+    EXPECT_GE(clear.from, 9976);
+    FlatAnt ahead = flat;
+    ahead.run(5000);
+    for (int later : {10, 1000, 4999}) {
+        SCOPED_TRACE(later);
+        FlatAnt blocked = flat;
+        blocked.cells[blocked.index(ahead.path[flat.path.size() + std::size_t(later)])] = 1;
+        EXPECT_FALSE(examine(blocked).proven);
+    }
+}
+
+TEST(HighwayDetector, ProvesNothingFromAStretchTooShortOrWithoutRepeats) {
+    FlatAnt flat("RLR");
+    flat.run(100'000);
+    HighwayDetector detector;
+    for (int count : {0, 2, 1000, HighwayDetector::maxWindow / 4}) {
+        SCOPED_TRACE(count);
+        EXPECT_FALSE(detector.examine(flat.steps.data() + flat.steps.size() - std::size_t(count), count,
+                                      std::int64_t(flat.steps.size()), flat.path.back(), flat)
+                         .proven);
+    }
+}
+
+}  // namespace
+}  // namespace virn

@@ -1,0 +1,203 @@
+// The census's parts below the program: its rule list, its worker pool, its rows, and the shard
+// files and their merge.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "atlas/census_rows.h"
+#include "atlas/worker_pool.h"
+#include "tests/support/temp_folder.h"
+
+namespace virn {
+namespace {
+
+using namespace atlas;
+
+// --- The rule list --------------------------------------------------------------------------
+
+TEST(CensusList, GivenRulesThenEveryRuleOfTheLengthsInCountingOrder) {
+    CensusList list;
+    ASSERT_TRUE(addCensusRules(list, {"rl", "235"}, {"# a comment\n  LLRR  # the square\n\nLR:RL\n"}, "2..3", 3));
+    // Rule numbers 2 and 3 under mode 3, as the rule prompt converts them.
+    EXPECT_EQ(list.given, (std::vector<std::string>{"RL", "LLRLRLLL", "LLRR", "RL", "LL"}));
+    ASSERT_EQ(list.rejected.size(), 1u);
+    EXPECT_EQ(list.rejected[0], "LR:RL: A census runs one rule: no ':'");
+
+    list.lettersFrom = 2;
+    list.lettersTo = 3;
+    EXPECT_EQ(list.count(), 5 + 4 + 8);
+    const char* made[] = {"LL", "LR", "RL", "RR", "LLL", "LLR", "LRL", "LRR", "RLL", "RLR", "RRL", "RRR"};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(list.rule(5 + i), made[i]) << i;
+
+    CensusList wide;
+    wide.alphabet = "LRFB";
+    wide.lettersFrom = wide.lettersTo = 16;
+    EXPECT_EQ(wide.count(), std::int64_t(1) << 32);
+    EXPECT_EQ(wide.rule(0), "LLLLLLLLLLLLLLLL");
+    EXPECT_EQ(wide.rule(6), "LLLLLLLLLLLLLLRF");
+    EXPECT_EQ(wide.rule(wide.count() - 1), "BBBBBBBBBBBBBBBB");
+}
+
+TEST(CensusList, IdentityDiffersForEveryChangeOfTheList) {
+    auto identity = [](std::vector<std::string> given, int from, int to, const char* alphabet) {
+        CensusList list;
+        list.given = std::move(given);
+        list.lettersFrom = from;
+        list.lettersTo = to;
+        list.alphabet = alphabet;
+        return list.identity();
+    };
+    const std::string base = identity({"RL", "LLRR"}, 2, 4, "LR");
+    EXPECT_EQ(base, identity({"RL", "LLRR"}, 2, 4, "LR"));
+    for (const std::string& other : {identity({"LLRR", "RL"}, 2, 4, "LR"), identity({"RL", "LLR", "R"}, 2, 4, "LR"),
+                                     identity({"RL", "LLRR"}, 2, 5, "LR"), identity({"RL", "LLRR"}, 3, 4, "LR"),
+                                     identity({"RL", "LLRR"}, 2, 4, "LRFB")})
+        EXPECT_NE(other, base);
+}
+
+TEST(CensusList, RejectedTextsAreEscapedAndCutButKeepTheirMessage) {
+    CensusList list;
+    ASSERT_TRUE(addCensusRules(list, {"L\x1b]0;owned\x07R", std::string(500, 'Q'), "L"}, {}, "", 3));
+    ASSERT_EQ(list.rejected.size(), 3u);
+    EXPECT_EQ(list.rejected[0], "L\\x1B]0;owned\\x07R: Invalid character");
+    EXPECT_EQ(list.rejected[1], std::string(60, 'Q') + "...: Invalid number of characters");
+    EXPECT_EQ(list.rejected[2], "L: Invalid number of characters");
+    EXPECT_EQ(printable("a\tb\xc3\xa9\x7f"), "a\\x09b\\xC3\\xA9\\x7F");
+}
+
+TEST(CensusList, LetterRangesAndNumberRanges) {
+    const struct {
+        const char* text;
+        bool good;
+        int from, to;
+    } cases[] = {{"2", true, 2, 2},      {"2..12", true, 2, 12}, {"16", true, 16, 16}, {"1", false, 0, 0},
+                 {"17", false, 0, 0},    {"5..4", false, 0, 0},  {"2..", false, 0, 0}, {"x", false, 0, 0},
+                 {"2..17", false, 0, 0}, {"", false, 0, 0}};
+    for (const auto& c : cases) {
+        int from = 0, to = 0;
+        EXPECT_EQ(parseLetterRange(c.text, from, to), c.good) << c.text;
+        if (c.good) {
+            EXPECT_EQ(std::make_pair(from, to), std::make_pair(c.from, c.to)) << c.text;
+        }
+    }
+    CensusList list;
+    EXPECT_FALSE(addCensusRules(list, {}, {}, "5..2", 3));
+    EXPECT_FALSE(addCensusRules(list, {}, {}, "0..3", 3));
+    EXPECT_TRUE(list.given.empty());
+}
+
+// --- The worker pool ------------------------------------------------------------------------
+
+TEST(WorkerPool, EveryItemOnceAndTheEndNoticedWithoutWaitingForATick) {
+    std::vector<std::atomic<int>> seen(1000);
+    std::atomic<int> ticks{0};
+    PoolRun run;
+    run.count = 1000;
+    run.workers = 8;
+    run.work = [&](int worker, std::int64_t item) {
+        EXPECT_LT(worker, 8);
+        seen[std::size_t(item)].fetch_add(1);
+        return true;
+    };
+    run.tick = [&] { ticks.fetch_add(1); };
+    // A caller that slept between ticks would hang here for an hour.
+    run.interval = std::chrono::hours(1);
+    EXPECT_EQ(runPool(run), 1000);
+    for (const auto& count : seen) EXPECT_EQ(count.load(), 1);
+    EXPECT_EQ(ticks.load(), 1);
+}
+
+TEST(WorkerPool, AWorkerThatStopsLeavesItsItemUndone) {
+    PoolRun run;
+    run.count = 50;
+    run.workers = 1;
+    run.work = [](int, std::int64_t item) { return item < 20; };
+    EXPECT_EQ(runPool(run), 20);
+    run.count = 0;
+    EXPECT_EQ(runPool(run), 0);
+}
+
+// --- Rows, shards and their merge ----------------------------------------------------------
+
+TEST(CensusRows, CsvAndJsonRows) {
+    CensusResult r;
+    r.kind = CensusClass::highway;
+    r.period = 104, r.dx = -2, r.dy = 2, r.onset = 9976, r.moves = 11000, r.cells = 1000, r.width = 50, r.height = 60;
+    std::string out;
+    appendCensusRow(out, "RL", r, CensusFormat::csv);
+    appendCensusRow(out, "RL", r, CensusFormat::json);
+    EXPECT_EQ(out,
+              "RL,highway,104,-2,2,9976,11000,1000,50,60\n"
+              "{\"rule\":\"RL\",\"class\":\"highway\",\"period\":104,\"dx\":-2,\"dy\":2,\"onset\":9976,\"moves\":11000,"
+              "\"cells\":1000,\"width\":50,\"height\":60}\n");
+}
+
+class CensusMerge : public ::testing::Test, protected testing::TempFolder {
+protected:
+    // Writes shard k of n of a census of `count` rules named X1, X2, ...
+    void writeShard(const std::string& name, int k, int n, int count, const std::string& settings = "moves 10",
+                    int dropRows = 0) {
+        std::string bytes = "# virn-census shard " + std::to_string(k) + "/" + std::to_string(n) + " rows " +
+                            std::to_string(CensusShard{k, n}.rows(count)) + "; rules " + std::to_string(count) + " " +
+                            settings + " format csv\n" + censusHeader() + "\n";
+        for (int p = k; p <= count - dropRows * n; p += n) bytes += "X" + std::to_string(p) + ",undecided\n";
+        writeFile(name, bytes);
+    }
+    bool merge(const std::vector<std::string>& names, std::string& bytes, std::string& error) {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) paths.push_back(path(name));
+        SaveFile out;
+        out.openInMemory();
+        const bool merged = mergeCensus(paths, out, error);
+        bytes = out.bytes();
+        return merged;
+    }
+};
+
+TEST_F(CensusMerge, ShardsInAnyOrderGiveTheListOrder) {
+    writeShard("a", 1, 3, 7);
+    writeShard("b", 2, 3, 7);
+    writeShard("c", 3, 3, 7);
+    std::string bytes, error;
+    ASSERT_TRUE(merge({"c", "a", "b"}, bytes, error)) << error;
+    std::string expected = std::string(censusHeader()) + "\n";
+    for (int p = 1; p <= 7; ++p) expected += "X" + std::to_string(p) + ",undecided\n";
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(CensusMerge, RefusesForeignMissingTwiceAndIncompleteParts) {
+    writeShard("a", 1, 2, 5);
+    writeShard("b", 2, 2, 5);
+    writeShard("moves", 2, 2, 5, "moves 11");
+    writeShard("split", 2, 3, 5);
+    writeShard("short", 2, 2, 5, "moves 10", 1);
+    writeFile("plain", std::string(censusHeader()) + "\nX1,undecided\n");
+    // A split into more shards than any census makes would need a table of that size.
+    writeFile("vast", "# virn-census shard 1/2000000000 rows 1; rules 5 moves 10 format csv\n" +
+                          std::string(censusHeader()) + "\nX1,undecided\n");
+    const struct {
+        std::vector<std::string> parts;
+        const char* message;
+    } cases[] = {
+        {{"a"}, "shard 2/2 is missing"},
+        {{"a", "moves"}, "a shard of another census"},
+        {{"a", "split"}, "a shard of another census"},
+        {{"a", "b", "b"}, "shard 2/2 is also"},
+        {{"a", "short"}, "an incomplete shard (1 rows of 2)"},
+        {{"a", "plain"}, "not a shard of a census"},
+        {{"vast", "a"}, "not a shard of a census"},
+        {{"a", "nowhere"}, "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes, error;
+        EXPECT_FALSE(merge(c.parts, bytes, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(bytes, "") << c.message;
+    }
+}
+
+}  // namespace
+}  // namespace virn

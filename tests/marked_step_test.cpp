@@ -1,0 +1,194 @@
+// The forms that step over a marked border against the plain reference: ants wrapping at every
+// border cell, ants sharing a cell, every colour shift, F and B, several rules, edited pictures
+// with colours that look like marks, stops after any pass, and the border put back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/ant_step_forms.h"
+#include "engine/rule_set.h"
+#include "tests/support/reference_step.h"
+#include "tests/support/session.h"
+
+namespace virn {
+namespace {
+
+struct MarkedStepFixture : ::testing::Test {
+    testing::Session s;
+    ProgramState& st = s.state;
+    const Arena& a = s.state.arena;
+    std::unique_ptr<StepPlan> plan = std::make_unique<StepPlan>();
+
+    void rules(const char* text, int shift) {
+        splitRuleSet(st, text);
+        ASSERT_GE(st.ruleTable.ruleCount, 1) << text;
+        st.colourShift = shift;
+    }
+    Ant& ant(int i) { return st.antTable.ants[std::size_t(i)]; }
+    // The interior painted at random with `share` of its cells in colours 0..15, and a few cells in
+    // colours of 0x80 and above, the marks' own among them, as an edited picture may hold.
+    void paint(double share, unsigned seed) {
+        seedRandom(st, seed);
+        for (int y = a.top + 1; y < a.bottom; ++y)
+            for (int x = a.left + 1; x < a.right; ++x) {
+                if (randomNumber(st) < share) s.screen.setPixel(x, y, int(randomNumber(st) * 16));
+                if (randomNumber(st) < 0.001) s.screen.setPixel(x, y, 0x80 + int(randomNumber(st) * 128));
+            }
+    }
+    void placeAtRandom(int count) {
+        st.antCount = count;
+        for (int i = 1; i <= count; ++i)
+            ant(i) = Ant{int(randomNumber(st) * (a.right - a.left - 1)) + a.left + 1,
+                         int(randomNumber(st) * (a.bottom - a.top - 1)) + a.top + 1, int(randomNumber(st) * 4)};
+    }
+    // Steps by the marked forms in calls of `sizes`, and the reference alongside; then compares.
+    void compare(const std::vector<long>& sizes, bool stopAtWall) {
+        makeStepPlan(*plan, st, s.screen);
+        ASSERT_TRUE(antsInArena(*plan));
+        ReferenceStep ref = referenceOf(st, s.screen);
+        for (long n : sizes) {
+            int wallHit = -1, refHit = 0;
+            long made;
+            {
+                const BorderGuard marked(*plan);
+                made = st.antCount == 1 ? antstep::singleAntPointer(*plan, n, stopAtWall, wallHit)
+                                        : antstep::manyAntsMarked(*plan, n, stopAtWall, wallHit);
+            }
+            long refMade = 0;
+            while (refMade < n) {
+                refHit = ref.pass();
+                ++refMade;
+                if (stopAtWall && refHit) break;
+            }
+            ASSERT_EQ(made, refMade) << "call of " << n;
+            ASSERT_EQ(wallHit, refHit) << "call of " << n;
+        }
+        EXPECT_TRUE(std::equal(ref.pixels.begin(), ref.pixels.end(), s.screen.pixels()));
+        for (int i = 1; i <= st.antCount; ++i) {
+            EXPECT_EQ(ant(i).x, ref.ants[std::size_t(i)].x) << "ant " << i;
+            EXPECT_EQ(ant(i).y, ref.ants[std::size_t(i)].y) << "ant " << i;
+            EXPECT_EQ(ant(i).heading, ref.ants[std::size_t(i)].heading) << "ant " << i;
+        }
+    }
+};
+
+// An ant next to each border cell, facing it (F on the empty cell goes straight on), in groups of
+// up to 200; the border around them in colours of every kind, which must come back as they were.
+TEST_F(MarkedStepFixture, AntsWrapAtEveryBorderCell) {
+    rules("FLRB", 0);
+    for (int x = a.left; x <= a.right; ++x) {
+        s.screen.setPixel(x, a.top, x % 256);
+        s.screen.setPixel(x, a.bottom, 255 - x % 256);
+    }
+    struct Cell { int x, y, h; };
+    std::vector<Cell> cells;
+    for (int x = a.left + 1; x < a.right; ++x) cells.push_back({x, a.top + 1, 0}), cells.push_back({x, a.bottom - 1, 2});
+    for (int y = a.top + 1; y < a.bottom; ++y) cells.push_back({a.left + 1, y, 3}), cells.push_back({a.right - 1, y, 1});
+    for (std::size_t first = 0; first < cells.size(); first += maxAnts) {
+        SCOPED_TRACE("group from " + std::to_string(first));
+        const int count = int(std::min<std::size_t>(maxAnts, cells.size() - first));
+        st.antCount = count;
+        for (int i = 1; i <= count; ++i) {
+            const Cell& c = cells[first + std::size_t(i) - 1];
+            ant(i) = Ant{c.x, c.y, c.h};
+            s.screen.setPixel(c.x, c.y, 0);
+        }
+        compare({1, 1, 2, 3}, false);
+        compare({1, 5, 7}, true);
+    }
+    // One ant alone at each kind of wall, by the pointer form.
+    for (const Cell& c : {cells[0], cells[1], cells[cells.size() - 2], cells.back()}) {
+        st.antCount = 1;
+        ant(1) = Ant{c.x, c.y, c.h};
+        compare({1, 1, 4}, false);
+        compare({3, 3}, true);
+    }
+}
+
+// Twenty ants on one cell advance it in turn within one pass, by one rule and by several.
+TEST_F(MarkedStepFixture, AntsSharingACellAdvanceItInTurn) {
+    for (const char* text : {"LLRRRLRLRLLR", "RL:LLRR:FB:LRRRRRLLRRRLRLLR"}) {
+        SCOPED_TRACE(text);
+        s.screen.clear();
+        rules(text, 0);
+        st.antCount = 20;
+        for (int i = 1; i <= 20; ++i) ant(i) = Ant{400, 300, i % 4};
+        compare({1, 2, 50, 500}, false);
+    }
+}
+
+// Every colour shift with rules of one to sixteen letters, F and B among them, over earlier runs'
+// colours; ends of the calls at every size from 1 up, with and without stops at the walls.
+TEST_F(MarkedStepFixture, EveryShiftAndRuleSetStepsAsTheRulesSay) {
+    std::vector<long> sizes;
+    for (long n = 1; n <= 40; ++n) sizes.push_back(n);
+    sizes.push_back(3000);
+    for (int shift = 0; shift <= 15; ++shift) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        s.screen.clear();
+        drawArenaBorder(st, s.screen);
+        rules(shift % 2 ? "LRRRRRLLRRRLRLLR:FB:RL" : "BFLRRLFB:LLLLLLLLLLLLLLLR", shift);
+        paint(0.3, unsigned(shift));
+        placeAtRandom(shift == 5 ? 1 : 10 + 12 * shift);
+        for (int i = 1; i <= st.antCount; i += 7) ant(i).x = a.right - 1;  // next to a wall
+        compare(sizes, shift % 3 == 0);
+    }
+}
+
+// Colours of 0x80 and above inside the arena, the marks' own among them, are colours to the
+// step: a block of them under one ant and under several.
+TEST_F(MarkedStepFixture, ColoursThatLookLikeMarksInsideAreColours) {
+    for (int count : {1, 6}) {
+        SCOPED_TRACE(std::to_string(count) + " ants");
+        s.screen.clear();
+        rules("RLLRRRLRLLRF", 9);
+        for (int y = 290; y < 310; ++y)
+            for (int x = 390; x < 410; ++x) s.screen.setPixel(x, y, 0x80 + (x + 3 * y) % 128);
+        st.antCount = count;
+        for (int i = 1; i <= count; ++i) ant(i) = Ant{398 + i, 300, i % 4};
+        compare({1, 2, 3, 100, 1000}, false);
+    }
+}
+
+// Stepping through stepPasses with a stray ant keeps the careful path for it and the rest exact.
+TEST_F(MarkedStepFixture, StrayAntsKeepTheCarefulPath) {
+    rules("RL:LLRR", 2);
+    paint(0.2, 3);
+    placeAtRandom(50);
+    ant(7) = Ant{9999, 300, 1};
+    makeStepPlan(*plan, st, s.screen);
+    ReferenceStep ref = referenceOf(st, s.screen);
+    int wallHit = 0, refHit = 0;
+    EXPECT_EQ(stepPasses(*plan, s.screen, 4000, false, wallHit), 4000);
+    for (int k = 0; k < 4000; ++k) refHit = ref.pass();
+    EXPECT_EQ(wallHit, refHit);
+    EXPECT_TRUE(std::equal(ref.pixels.begin(), ref.pixels.end(), s.screen.pixels()));
+    for (int i = 1; i <= st.antCount; ++i) EXPECT_EQ(ant(i).x, ref.ants[std::size_t(i)].x) << "ant " << i;
+}
+
+// A failure thrown while the border is marked leaves it as it was.
+TEST_F(MarkedStepFixture, TheBorderComesBackWhenTheCallThrows) {
+    rules("RL", 0);
+    drawArenaBorder(st, s.screen);
+    s.screen.setPixel(a.left + 3, a.top, 7);
+    s.screen.setPixel(a.right, a.top + 9, 200);
+    placeAtRandom(1);
+    makeStepPlan(*plan, st, s.screen);
+    const std::vector<std::uint8_t> before(s.screen.pixels(), s.screen.pixels() + 800 * 600);
+    try {
+        const BorderGuard marked(*plan);
+        EXPECT_EQ(s.screen.pixel(a.left + 3, a.top), borderMark + 0);
+        EXPECT_EQ(s.screen.pixel(a.right, a.top + 9), borderMark + 1);
+        EXPECT_EQ(s.screen.pixel(a.left, a.top), 15);  // corners stay
+        throw std::runtime_error("mid-call");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), s.screen.pixels()));
+}
+
+}  // namespace
+}  // namespace virn
