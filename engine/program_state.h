@@ -116,7 +116,7 @@ struct ProgramState {
     std::int64_t runIterations = 0;  // the true count of the run, never wrapping (kept for the history)
     int iterationOverflow = 0;
     // Every ant move made since start-up, by runs and replays alike: the window's measured speed.
-    std::uint64_t antMoves = 0;
+    std::uint64_t movesMade = 0;
     int wallHit = 0;
     int statusOffset = 0;
 

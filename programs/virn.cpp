@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     platform->setHooks({[&shown] { return virn::pictureTexts(shown); },
                         [&shown] { return shown.stepDelay; },
                         [&shown](virn::AntMark* marks, int capacity) { return antMarks(shown, marks, capacity); },
-                        [&shown] { return shown.antMoves; }});
+                        [&shown] { return shown.movesMade; }});
     virn::installSignalHandlers();
     virn::Context ctx{*state, screen, *platform};
     return virn::runProgram(ctx, startFile);
