@@ -613,8 +613,8 @@ TEST_F(SdlWindow, LeftClicksReachTheDialogueOnlyWhenAskedFor) {
     EXPECT_EQ(describe(drain()), describe({Key::character('a'), Key::character('b')}));
 }
 
-// The title shows the moves a second actually made beside the step delay, once half a second
-// has been measured.
+// The title shows the moves a second actually made beside the step delay, once a tenth of a
+// second has been measured, and measures afresh when the delay changes.
 TEST_F(SdlWindow, TheTitleShowsTheMeasuredSpeed) {
     const auto start = std::chrono::steady_clock::now();
     std::int32_t delay = 128;
@@ -634,6 +634,8 @@ TEST_F(SdlWindow, TheTitleShowsTheMeasuredSpeed) {
     since = std::chrono::steady_clock::now();
     delay = 0;
     perSecond = 188e6;
+    platform->pause(0.05);  // a new delay: no figure of the old one beside it
+    EXPECT_EQ(windowTitle(*platform), "VIRN  full speed");
     platform->pause(0.8);
     EXPECT_EQ(windowTitle(*platform), "VIRN  full speed, 188 M moves/s");
 }

@@ -195,6 +195,7 @@ private:
     MoveRate rate_;
     Nanos rateAt_ = 0;     // when the title's measured speed is next taken
     double shownRate_ = -1;  // the measured speed the title shows, -1 while there is none
+    std::int32_t measuredDelay_ = 0;  // the step delay the measure is of
     int progressShown_ = -1;  // the percent in the title, -1 for none
     Nanos progressAt_ = 0;    // the earliest time the title may change again
 };
@@ -452,8 +453,17 @@ void SdlPlatform::followAnt() {
 }
 
 // The measured speed into the title four times a second, from a sample of the count each frame.
+// A new step delay (a speed key, the end of a fast replay) starts the measure afresh, so that the
+// figure beside it is its own.
 void SdlPlatform::measureSpeed(Nanos now) {
     if (!hooks_.moves) return;
+    const std::int32_t delay = hooks_.stepDelay ? hooks_.stepDelay() : 0;
+    if (delay != measuredDelay_) {
+        measuredDelay_ = delay;
+        rate_.clear();
+        shownRate_ = -1;
+        rateAt_ = 0;
+    }
     rate_.sample(now, hooks_.moves());
     if (now < rateAt_) return;
     rateAt_ = now + rateShownNanos;
