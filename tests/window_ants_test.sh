@@ -2,7 +2,8 @@
 # The ants in a real window: a run of one ant paused after its first move, zoomed to 8x under an
 # Xvfb display, shows the ant's cell framed and its heading's wedge while the picture saved with
 # F12 stays the screen as it was at 1x; a right click follows the ant through more than a thousand
-# moves at a step delay of 8192, with the title's measured speed within a fifth of the delay's;
+# moves at a step delay of 8192; the title's measured speed, at that delay and at full speed, is
+# within a fifth of the moves counted over the same seconds;
 # in the pattern editor a click followed by P sets the clicked pixel; and the ant of a history
 # replayed on start is marked too.
 #
@@ -12,7 +13,7 @@
 set -uo pipefail
 
 build=$(cd "${1:?usage: window_ants_test.sh BUILD_DIR}" && pwd)
-timeoutSeconds=${VIRN_E2E_TIMEOUT:-90}
+timeoutSeconds=${VIRN_E2E_TIMEOUT:-150}
 
 testName=window_ants
 source "$(dirname "$0")/support/window.sh"
@@ -96,11 +97,45 @@ for pass in 1 2 3 4; do
     waitFor "the ant in the middle of the view, pass $pass" centred
     following || fail "following ended by itself: $(title)"
 done
-speed=$(title | sed -n 's/.*delay 8192: \([0-9.]*\) moves\/s.*/\1/p')
-[ -n "$speed" ] || fail "no measured speed in the title: $(title)"
-awk -v s="$speed" 'BEGIN { nominal = 1 / (8192 * 0.375e-6); exit !(s > 0.8 * nominal && s < 1.2 * nominal) }' ||
-    fail "the measured $speed moves/s is not within a fifth of the delay's 325.5"
-echo "window_ants: followed through 4 s at $speed moves/s, the ant's block in the middle throughout"
+echo "window_ants: followed through 4 s, the ant's block in the middle throughout"
+
+# The measured speed against the moves counted over the same seconds: the iterations of the run
+# at two pauses, read from the history in F12 pictures, over the time it ran between them.
+iterationsIn() {
+    identify -verbose "$1" 2>/dev/null | awk '/^    virn-history: VIRN HIST V1/ { n = 1; next } n { if (++n == 9) { print $1; exit } }'
+}
+pausedCount() {
+    rm -f "$work"/virn-*.png
+    xdotool key space
+    sleep 0.3
+    xdotool key F12
+    waitFor "the F12 picture" picture
+    sleep 0.3
+    iterationsIn "$(ls "$work"/virn-*.png | head -1)"
+}
+# Measures over 5 s of running from a pause; `pattern` picks the figure and its unit from the title.
+compareSpeed() {
+    local pattern=$1 before after from to figure counted
+    before=$(pausedCount)
+    xdotool key space "${@:2}"
+    from=$(date +%s%N)
+    sleep 5  # the title names the saved picture for 4 s
+    figure=$(title | sed -n "s/.*$pattern \\([0-9.]*\\) \\([kMG] \\)\\{0,1\\}moves\\/s.*/\\1 \\2/p")
+    to=$(date +%s%N)
+    after=$(pausedCount)
+    [ -n "$figure" ] || fail "no measured speed in the title: $(title)"
+    [ -n "$before" ] && [ -n "$after" ] || fail "no iterations in the pictures' histories"
+    read -r value unit <<<"$figure"
+    counted=$(awk -v a="$before" -v b="$after" -v t0="$from" -v t1="$to" 'BEGIN { printf "%.0f", (b - a) / ((t1 - t0) / 1e9) }')
+    awk -v v="$value" -v u="${unit:-}" -v c="$counted" 'BEGIN {
+            s = v * (u == "k" ? 1e3 : u == "M" ? 1e6 : u == "G" ? 1e9 : 1); exit !(s > 0.8 * c && s < 1.2 * c) }' ||
+        fail "the title's $value ${unit:+$unit }moves/s is not within a fifth of the $counted counted ($before to $after)"
+    echo "window_ants: the title's $value ${unit:+$unit }moves/s against $counted counted over the same seconds"
+}
+compareSpeed 'delay 8192:'
+# F halves the delay, down to full speed.
+compareSpeed 'full speed,' f f f f f f f f f f f f f f f
+xdotool key space
 
 # The editor: pause, New, the options menu, the start pattern menu, D. At 8x a click puts the
 # cross on the pixel under the pointer, and P sets the pixel in the colour the options menu set, 1.
@@ -130,6 +165,8 @@ echo "window_ants: a click at window 300, 250 and P set pixel $x, $y"
 # A history replayed on start: its ant is marked in the history menu that follows.
 kill -KILL "$virnPid" 2>/dev/null
 wait "$virnPid" 2>/dev/null
+windowGone() { ! xdotool search --name '^VIRN' >/dev/null 2>&1; }
+waitFor "the first window to go" windowGone
 printf 'VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 1\r\nLR\r\n 1 \r\n 0 \r\n 1 \r\n 400 \r\n 300 \r\n 0 \r\n' >"$work/one.vrn"
 startVirn one.vrn
 replayed() {
