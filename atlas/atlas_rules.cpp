@@ -2,6 +2,7 @@
 #include "atlas/atlas_rules.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "engine/rule_set.h"
 #include "engine/screen_setup.h"
@@ -24,6 +25,25 @@ bool readWhole(std::string_view text, long& value) {
     return error == std::errc() && at == end && !text.empty();
 }
 
+// A rejected text as it is shown on a terminal: bytes that are not printable ASCII as \xNN, so
+// that no escape sequence reaches the terminal, and a long text cut with its length given.
+std::string shownText(std::string_view typed) {
+    constexpr std::size_t longest = 80;
+    std::string shown;
+    for (std::size_t i = 0; i < typed.size() && i < longest; ++i) {
+        const auto c = static_cast<unsigned char>(typed[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            shown += char(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        }
+    }
+    if (typed.size() > longest) shown += "... (" + std::to_string(typed.size()) + " characters)";
+    return shown;
+}
+
 }  // namespace
 
 RuleChecker::RuleChecker(int screenMode, int ruleNumberMode) : ruleNumberMode_(ruleNumberMode) {
@@ -40,7 +60,7 @@ void RuleChecker::add(RuleList& list, std::string_view typed) {
     const std::string ruleSet = convertRuleNumber(text, ruleNumberMode_);
     const RuleSetCheck check = checkRuleSet(state_, ruleSet);
     if (check != RuleSetCheck::accepted) {
-        list.rejected.push_back(std::string(typed) + ": " + ruleSetMessage(check));
+        list.rejected.push_back(shownText(typed) + ": " + ruleSetMessage(check));
         return;
     }
     list.rules.push_back(AtlasRule{ruleSet, ruleSet == text ? ruleSet : text + " " + ruleSet});

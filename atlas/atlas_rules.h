@@ -17,7 +17,9 @@ struct AtlasRule {
 
 struct RuleList {
     std::vector<AtlasRule> rules;       // the valid ones, in the order given
-    std::vector<std::string> rejected;  // "TEXT: the rule prompt's message", in the order given
+    // "TEXT: the rule prompt's message", in the order given; TEXT with every byte that is not
+    // printable ASCII as \xNN, and cut after 80 characters, so that it is safe to print.
+    std::vector<std::string> rejected;
 };
 
 // Converts and checks rule sets as the rule prompt does on a screen of `screenMode`, under

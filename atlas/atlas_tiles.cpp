@@ -1,4 +1,4 @@
-// One rule's run on its own field, its tile, the cell around it and the mosaic of all cells.
+// One rule's run on its own field, its tile, the cell around it and the rows of the mosaic.
 #include "atlas/atlas_tiles.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "engine/history_log.h"
 #include "engine/random_placement.h"
 #include "engine/screen_setup.h"
+#include "platform/png_writer.h"
 
 namespace virn::atlas {
 
@@ -36,6 +37,7 @@ void drawCharacter(std::vector<std::uint8_t>& cell, int width, int left, int top
 
 }  // namespace
 
+int Layout::rows() const { return (count + columns - 1) / columns; }
 int Layout::width() const { return gap + columns * (cellWidth + gap); }
 int Layout::height() const { return gap + (count + columns - 1) / columns * (cellHeight + gap); }
 int Layout::cellLeft(int index) const { return gap + index % columns * (cellWidth + gap); }
@@ -75,16 +77,43 @@ std::vector<std::uint8_t> drawCell(const Layout& layout, const std::vector<std::
     return cell;
 }
 
-std::vector<std::uint8_t> composeMosaic(const Layout& layout, const std::vector<std::vector<std::uint8_t>>& cells) {
-    const std::size_t width = std::size_t(layout.width());
-    std::vector<std::uint8_t> mosaic(width * std::size_t(layout.height()), 0);
-    for (int i = 0; i < layout.count; ++i) {
-        const std::uint8_t* from = cells[std::size_t(i)].data();
-        std::uint8_t* to = mosaic.data() + std::size_t(layout.cellTop(i)) * width + std::size_t(layout.cellLeft(i));
-        for (int y = 0; y < layout.cellHeight; ++y)
-            std::copy_n(from + std::size_t(y) * std::size_t(layout.cellWidth), layout.cellWidth, to + std::size_t(y) * width);
+bool checkLayout(const Layout& l, std::string& why) {
+    // Every figure is bounded before any product is formed, so that none of them overflows.
+    const auto side = [](int value) { return value >= 1 && value <= maxCellSide; };
+    if (!side(l.tileWidth) || !side(l.tileHeight) || l.labelLines < 1 || l.labelLines > maxCellSide ||
+        l.cellWidth != l.tileWidth + 2 || l.cellHeight != l.tileHeight + 2 + labelGap + l.labelLines * Screen::cellHeight ||
+        !side(l.cellHeight) || l.count < 1 || l.count > maxAtlasRules || l.columns < 1 || l.columns > l.count) {
+        why = "the tiles' layout is not one an atlas makes";
+        return false;
     }
-    return mosaic;
+    const std::int64_t rows = (std::int64_t(l.count) + l.columns - 1) / l.columns;
+    const std::int64_t width = gap + std::int64_t(l.columns) * (l.cellWidth + gap);
+    const std::int64_t height = gap + rows * (l.cellHeight + gap);
+    if (width > maxPngSide || height > maxPngSide) {
+        why = "the mosaic would be " + std::to_string(width) + " x " + std::to_string(height) +
+              " pixels; a picture's sides go up to " + std::to_string(maxPngSide) + " (fewer --columns or a larger --scale)";
+        return false;
+    }
+    if (width * (l.cellHeight + gap) > maxMosaicRowBytes) {
+        why = "a row of tiles would take " + std::to_string(width * (l.cellHeight + gap) >> 20) + " MB; at most " +
+              std::to_string(maxMosaicRowBytes >> 20) + " MB is held (fewer --columns or a larger --scale)";
+        return false;
+    }
+    return true;
+}
+
+int Layout::cellRowOf(int y) const {
+    const int within = y - gap;
+    return within < 0 || within % (cellHeight + gap) >= cellHeight ? -1 : within / (cellHeight + gap);
+}
+
+void composeMosaicRow(const Layout& layout, int y, const std::uint8_t* const* cells, std::uint8_t* row) {
+    std::fill(row, row + layout.width(), 0);
+    const int cellRow = layout.cellRowOf(y);
+    if (cellRow < 0) return;
+    const std::size_t line = std::size_t(y - layout.cellTop(cellRow * layout.columns)) * std::size_t(layout.cellWidth);
+    for (int c = 0; c < layout.columns; ++c)
+        if (cells[c]) std::copy_n(cells[c] + line, layout.cellWidth, row + layout.cellLeft(c));
 }
 
 TileRun::TileRun(const Settings& settings)

@@ -34,10 +34,13 @@ struct Layout {
     int labelLines = 1;
     int cellWidth = 0, cellHeight = 0;  // the tile with its frame and label
     int columns = 1, count = 0;
+    int rows() const;
     int width() const;
     int height() const;
     int cellLeft(int index) const;
     int cellTop(int index) const;
+    // The row of tiles that row `y` of the mosaic crosses, or -1 in a gap between them.
+    int cellRowOf(int y) const;
 };
 
 // The layout of `rules` under `settings`.
@@ -48,8 +51,21 @@ Layout makeLayout(const Settings& settings, const std::vector<AtlasRule>& rules)
 std::vector<std::uint8_t> drawCell(const Layout& layout, const std::vector<std::uint8_t>& tile,
                                    const std::string& label);
 
-// The whole mosaic from every cell in list order (each cellWidth x cellHeight).
-std::vector<std::uint8_t> composeMosaic(const Layout& layout, const std::vector<std::vector<std::uint8_t>>& cells);
+// The most rules an atlas takes, the largest side of a tile's cell (as the tile reader takes it),
+// and the most a row of tiles may take, which is what the mosaic holds at a time.
+inline constexpr int maxAtlasRules = 1 << 24;
+inline constexpr int maxCellSide = 16384;
+inline constexpr std::int64_t maxMosaicRowBytes = std::int64_t(512) << 20;
+
+// True when the layout is one makeLayout gives and its mosaic can be written: its figures agree,
+// each is within its limit, the mosaic's sides are within maxPngSide and a row of tiles within
+// maxMosaicRowBytes. Checked in 64-bit arithmetic on figures bounded first, so any figures may
+// be given (a manifest's). Else false with `why` set.
+bool checkLayout(const Layout& layout, std::string& why);
+
+// Row `y` of the mosaic (layout.width() indices) from the cells of the row of tiles it crosses:
+// `cells` holds layout.columns cell pictures, null where no tile stands.
+void composeMosaicRow(const Layout& layout, int y, const std::uint8_t* const* cells, std::uint8_t* row);
 
 // A field of its own for runs one after another: one per worker, nothing shared.
 class TileRun {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,18 @@ struct StartPattern {
     std::vector<std::string> patternEntries;  // maxPatternEntries + 1 slots
 };
 
+struct HighwayWatchBuffers;
+
+// What the window's title says of the run's single ant while it is proven to build a highway
+// (engine/highway_watch.h): "" while nothing is proven. Watching can be switched off, as the
+// benchmarks do to time the run loop without it. The watch's buffers are made by the first run
+// loop that watches and kept for the next ones.
+struct HighwayNote {
+    bool watching = true;
+    char text[80] = {};
+    std::shared_ptr<HighwayWatchBuffers> buffers;
+};
+
 struct ProgramState {
     // User settings.
     int screenMode = 19;
@@ -119,6 +132,7 @@ struct ProgramState {
     std::uint64_t movesMade = 0;
     int wallHit = 0;
     int statusOffset = 0;
+    HighwayNote highwayNote;
 
     // History and pattern bookkeeping.
     HistoryLog historyLog;

@@ -6,6 +6,7 @@
 
 #include "engine/ant_step.h"
 #include "engine/cleanser.h"
+#include "engine/highway_watch.h"
 #include "engine/run_loop.h"
 #include "engine/rule_set.h"
 #include "engine/screen_setup.h"
@@ -120,10 +121,12 @@ RunStop runLoop(ProgramState& s, Screen& screen, Platform& platform) {
     // Nothing in the loop changes the rules, the ants, the shift or the field's size.
     StepPlan plan;
     makeStepPlan(plan, s, screen);
+    HighwayWatch watch(s, plan, screen);
     for (;;) {
         stepThisPass(plan, s, screen, platform);
         ++s.runIterations;
         s.movesMade += std::uint64_t(s.antCount);
+        watch.afterPasses();
         // Counted wide so that a counter already at the wrap cannot overflow.
         if (std::int64_t(s.iterations) + 1 >= iterationWrap) {
             s.iterations = 1;
@@ -141,6 +144,7 @@ RunStop runLoop(ProgramState& s, Screen& screen, Platform& platform) {
         const char letter = key.upper();
         if (letter == 'F' || letter == 'S') {
             applySpeedKey(s, letter);  // used up: the run goes on
+            watch.speedChanged();
             continue;
         }
         return RunStop::paused;  // any other key pauses and is discarded

@@ -2,6 +2,7 @@
 // bytes to a loaded log or one message, shared by the program, the batch renderer and the tests.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "engine/program_state.h"
@@ -10,6 +11,10 @@
 namespace virn {
 
 inline constexpr std::string_view historyMagic = "VIRN HIST V1";
+
+// The largest history a picture carries: the picture reader inflates no more than this, so the
+// picture writer leaves out a larger one rather than write a picture that cannot be opened.
+inline constexpr std::size_t maxPictureHistoryBytes = std::size_t(64) << 20;
 
 // The messages of a load that failed.
 inline constexpr const char* badHistoryFile = "Bad history file";

@@ -1,6 +1,8 @@
 // The replay run in pieces, a frame of the whole screen taken between pieces.
 #include "formats/replay_animation.h"
 
+#include <cstdint>
+
 #include "platform/gif_writer.h"
 
 namespace virn {
@@ -11,6 +13,12 @@ namespace {
 bool interrupted(std::string& error) {
     error = "interrupted";
     return false;
+}
+
+// The replay counts the iterations done over the whole log the same way: past the largest
+// 64-bit count it stays there.
+std::int64_t saturated(__int128 value) {
+    return value > INT64_MAX ? INT64_MAX : std::int64_t(value);
 }
 
 }  // namespace
@@ -24,7 +32,7 @@ std::vector<std::int64_t> frameIterations(const ProgramState& s, int frames) {
     std::vector<std::int64_t> at;
     int h = 1;
     __int128 stepsBefore = 0;  // ant-steps of the entries before entry h
-    std::int64_t iterationsBefore = 0;
+    __int128 iterationsBefore = 0;  // wider than any sum of entries, as stepsBefore
     for (int k = 1; k < frames; ++k) {
         const __int128 target = (total * k + frames - 1) / frames;
         // The entry whose ant-steps reach the target; each entry moves antCount ants an iteration.
@@ -36,11 +44,11 @@ std::vector<std::int64_t> frameIterations(const ProgramState& s, int frames) {
             iterationsBefore += e.iterations;
         }
         if (h > s.historyCount || target == 0) {
-            at.push_back(target == 0 ? 0 : iterationsBefore);
+            at.push_back(target == 0 ? 0 : saturated(iterationsBefore));
             continue;
         }
         const int ants = s.historyLog.entries[std::size_t(h)].antCount;
-        at.push_back(iterationsBefore + std::int64_t((target - stepsBefore + ants - 1) / ants));
+        at.push_back(saturated(iterationsBefore + (target - stepsBefore + ants - 1) / ants));
     }
     return at;
 }

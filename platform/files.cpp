@@ -354,7 +354,7 @@ bool SaveFile::putInPlace() {
     temporary_.clear();
     forgetTemporary(slot_);
     slot_ = -1;
-    syncFolder(folder_);
+    if (!deferSync_) syncFolder(folder_);
     return true;
 }
 
@@ -368,11 +368,19 @@ void SaveFile::removeCreated() {
         fileOps().unlinkat(folder_, base_.c_str(), 0);
 }
 
+bool syncFolderFileSystem(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 bool SaveFile::commit() {
     if (fd_ < 0) return false;
     bool ok = !failed_;
     if (ok && !(way_ == SaveWay::inPlace ? writeInPlace() : flushBuffer())) noteError(name_), ok = false;
-    if (ok && way_ != SaveWay::stream && fileOps().fsync(fd_) != 0) noteError(name_), ok = false;
+    if (ok && way_ != SaveWay::stream && !deferSync_ && fileOps().fsync(fd_) != 0) noteError(name_), ok = false;
     // The new file is named as late as may be, so that a kill the process cannot act on rarely
     // finds it under its temporary name.
     struct stat written {};
@@ -382,14 +390,15 @@ bool SaveFile::commit() {
     fd_ = -1;
     if (fileOps().close(fd) != 0 && ok) noteError(name_), ok = false;
     if (ok && way_ == SaveWay::replace) {
-        if (linked_) syncFolder(folder_);
-        else ok = putInPlace();
+        if (linked_ && !deferSync_) syncFolder(folder_);
+        else if (!linked_) ok = putInPlace();
     }
     struct stat now {};
     if (!ok && linked_ && ::fstatat(folder_, base_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, written))
         fileOps().unlinkat(folder_, base_.c_str(), 0);  // named, then the close failed
     if (ok) created_ = false;
     abandon();
+    deferSync_ = false;
     return ok;
 }
 

@@ -20,6 +20,10 @@ inline constexpr std::size_t maxReadFileBytes = std::size_t(512) << 20;
 // folder, a device or pipe, anything the host refuses): a failed open for the dialogues.
 bool readWholeFile(const std::string& path, std::string& bytes);
 
+// Flushes to the device everything written on the file system that holds `folder` (the files
+// whose commits were deferred). False when it cannot.
+bool syncFolderFileSystem(const std::string& folder);
+
 // True when the file can be opened for reading (the overwrite question of the save dialogues).
 bool fileExists(const std::string& path);
 
@@ -69,6 +73,10 @@ public:
     // Puts the whole new file in place, or reports why not and leaves the target as it was (an
     // in-place rewrite stopped part-way by an error of the device itself is the exception).
     bool commit();
+    // Makes the next commit leave the flush to the device to a later syncFolderFileSystem, for
+    // many small files (an atlas's tiles) whose completion one last file records: each commit is
+    // still whole or nothing for the program, only not yet durable.
+    void deferSync() { deferSync_ = true; }
     void abandon();
     // What went wrong in the last failed open or commit, in words ("" when nothing did).
     const std::string& error() const { return error_; }
@@ -110,6 +118,7 @@ private:
     bool linked_ = false;   // the new file was given the target's name directly
     bool failed_ = false;
     bool inMemory_ = false;
+    bool deferSync_ = false;
 };
 
 // The system calls the save routine uses, replaceable so that tests can make each step fail.

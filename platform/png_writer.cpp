@@ -1,5 +1,9 @@
 // Indexed PNG pictures through libpng: 4-bit palette images with the 16 VGA colours, saved through
-// the one save routine of the file layer and read back from a file's bytes.
+// the one save routine of the file layer (whole, or a row at a time) and read back from a file's
+// bytes.
+//
+// Sections: the libpng set-up; writing; reading (the pixels, one text, the chunk checks that come
+// before libpng); the public functions.
 #include "platform/png_writer.h"
 
 #include <png.h>
@@ -51,12 +55,16 @@ bool runPng(bool reading, PngWork work, void* context, PngErrorState& errors) {
 // ---- writing --------------------------------------------------------------------------------
 
 struct WriteJob {
-    const std::uint8_t* pixels;
+    const std::uint8_t* pixels;  // the whole picture, or null when the rows come from `source`
     int width, height;
     std::uint8_t* packed;  // one packed row, owned by the caller
     SaveFile* file;
     png_text* texts;  // owned by the caller too
     int textCount;
+    PngRowSource source = nullptr;
+    void* sourceContext = nullptr;
+    std::uint8_t* row = nullptr;  // one row of indices for the source to fill, owned by the caller
+    bool stopped = false;         // the source refused a row
 };
 
 void writeToSaveFile(png_structp png, png_bytep data, png_size_t length) {
@@ -76,7 +84,7 @@ void packRow(const std::uint8_t* source, int width, std::uint8_t* packed) {
 }
 
 bool writeRows(png_structp png, png_infop info, void* context, PngErrorState&) {
-    const auto& job = *static_cast<const WriteJob*>(context);
+    auto& job = *static_cast<WriteJob*>(context);
     png_set_write_fn(png, job.file, writeToSaveFile, flushNothing);
     png_set_IHDR(png, info, png_uint_32(job.width), png_uint_32(job.height), 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -90,7 +98,12 @@ bool writeRows(png_structp png, png_infop info, void* context, PngErrorState&) {
     if (job.textCount > 0) png_set_text(png, info, job.texts, job.textCount);
     png_write_info(png, info);
     for (int y = 0; y < job.height; ++y) {
-        packRow(job.pixels + std::size_t(y) * std::size_t(job.width), job.width, job.packed);
+        const std::uint8_t* row = job.source ? nullptr : job.pixels + std::size_t(y) * std::size_t(job.width);
+        if (job.source) {
+            if (!job.source(job.sourceContext, y, job.row)) return !(job.stopped = true);
+            row = job.row;
+        }
+        packRow(row, job.width, job.packed);
         png_write_row(png, job.packed);
     }
     png_write_end(png, info);
@@ -128,6 +141,8 @@ bool fail(PngErrorState& errors, const char* message) {
 bool readRows(png_structp png, png_infop info, void* context, PngErrorState& errors) {
     auto& job = *static_cast<ReadJob*>(context);
     png_set_read_fn(png, &job.source, readFromBytes);
+    // The pixels are all that is read: texts and every other ancillary chunk are skipped unread.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) return fail(errors, "not an indexed-colour picture");
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
@@ -142,31 +157,30 @@ bool readRows(png_structp png, png_infop info, void* context, PngErrorState& err
     return true;
 }
 
-// A history of many long runs can exceed libpng's default limit on a chunk's decompressed size.
-constexpr png_alloc_size_t largestChunk = 64u << 20;
+// The room a text chunk's buffer needs beyond its text: keyword, separators, the terminator.
+constexpr png_alloc_size_t textChunkOverhead = 80 + 4 + 1;
 
 struct TextJob {
     ByteSource source;
-    const char* keyword;  // NUL-terminated copy held by the caller
+    std::size_t maxTextBytes;
     std::string* text;
     bool found = false;
 };
 
-// Reads the chunks up to the picture data; a damaged text chunk is dropped by libpng with a warning.
+// Reads the chunks up to the picture data: the one text chunk left in the source (see
+// keptForText). libpng stops inflating it past the limit and drops it with a warning.
 bool findText(png_structp png, png_infop info, void* context, PngErrorState&) {
     auto& job = *static_cast<TextJob*>(context);
     png_set_read_fn(png, &job.source, readFromBytes);
-    png_set_chunk_malloc_max(png, largestChunk);
+    png_set_chunk_malloc_max(png, png_alloc_size_t(job.maxTextBytes) + textChunkOverhead);
     png_read_info(png, info);
     png_textp texts = nullptr;
-    int count = png_get_text(png, info, &texts, nullptr);
-    for (int i = 0; i < count && !job.found; ++i) {
-        if (std::strcmp(texts[i].key, job.keyword) != 0) continue;
-        const std::size_t length = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[i].itxt_length
-                                                                                    : texts[i].text_length;
-        job.text->assign(texts[i].text ? texts[i].text : "", length);
-        job.found = true;
-    }
+    if (png_get_text(png, info, &texts, nullptr) < 1) return true;
+    const std::size_t length = texts[0].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[0].itxt_length
+                                                                                 : texts[0].text_length;
+    if (length > job.maxTextBytes) return true;
+    job.text->assign(texts[0].text ? texts[0].text : "", length);
+    job.found = true;
     return true;
 }
 
@@ -189,6 +203,40 @@ bool chunksFit(std::string_view bytes) {
     return true;  // cut short between chunks: libpng reports that
 }
 
+bool isTextChunk(const unsigned char* type) {
+    return std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 || std::memcmp(type, "iTXt", 4) == 0;
+}
+
+// A chunk's keyword is its data up to the first NUL.
+bool hasKeyword(const unsigned char* data, std::size_t length, std::string_view keyword) {
+    return length > keyword.size() && std::memcmp(data, keyword.data(), keyword.size()) == 0 && data[keyword.size()] == 0;
+}
+
+// The picture cut down to what finding one text takes: the signature, the header and palette, the
+// first text chunk with `keyword` before the picture data, and the picture data's chunk head,
+// where libpng stops. Every other chunk is left out unread, so that no other text (nor a colour
+// profile) is inflated whatever it claims. False when the bytes hold no such chunk, or a critical
+// chunk other than these comes first.
+bool keptForText(std::string_view bytes, std::string_view keyword, std::string& kept) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    kept.assign(bytes.substr(0, 8));
+    bool found = false;
+    for (std::size_t at = 8; bytes.size() - at >= 12;) {
+        const std::size_t length = bigEndian32(p + at);
+        const unsigned char* type = p + at + 4;
+        const std::string_view whole = bytes.substr(at, 12 + length);
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            kept.append(whole.substr(0, 8));
+            return found;
+        }
+        if (std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0) kept.append(whole);
+        else if ((type[0] & 0x20) == 0) return false;  // another critical chunk: not a picture of ours
+        else if (!found && isTextChunk(type) && hasKeyword(p + at + 8, length, keyword)) kept.append(whole), found = true;
+        at += 12 + length;
+    }
+    return false;
+}
+
 // The size the header claims, read straight from the bytes: the IHDR chunk always comes first,
 // so the pixels can be sized before libpng starts.
 bool headerSize(std::string_view bytes, int& width, int& height) {
@@ -205,10 +253,8 @@ bool headerSize(std::string_view bytes, int& width, int& height) {
 
 namespace {
 
-// The picture into an opened file; false with `error` set when libpng fails.
-bool encodeInto(SaveFile& file, const std::uint8_t* pixels, int width, int height,
-                const std::vector<PngText>& texts, const std::string& name, std::string& error) {
-    std::vector<std::uint8_t> packed(std::size_t(width + 1) / 2);
+// The texts as libpng takes them; the strings stay the caller's.
+std::vector<png_text> textChunks(const std::vector<PngText>& texts) {
     std::vector<png_text> chunks(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
         chunks[i].compression = texts[i].compressed ? PNG_TEXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_NONE;
@@ -216,6 +262,14 @@ bool encodeInto(SaveFile& file, const std::uint8_t* pixels, int width, int heigh
         chunks[i].text = const_cast<char*>(texts[i].text.c_str());
         chunks[i].text_length = texts[i].text.size();
     }
+    return chunks;
+}
+
+// The picture into an opened file; false with `error` set when libpng fails.
+bool encodeInto(SaveFile& file, const std::uint8_t* pixels, int width, int height,
+                const std::vector<PngText>& texts, const std::string& name, std::string& error) {
+    std::vector<std::uint8_t> packed(std::size_t(width + 1) / 2);
+    std::vector<png_text> chunks = textChunks(texts);
     WriteJob job{pixels, width, height, packed.data(), &file, chunks.data(), int(chunks.size())};
     PngErrorState errors;
     if (!runPng(false, writeRows, &job, errors)) {
@@ -227,16 +281,56 @@ bool encodeInto(SaveFile& file, const std::uint8_t* pixels, int width, int heigh
 
 }  // namespace
 
+bool IndexedPngRows::open(const std::string& path, int width, int height, std::string& error) {
+    if (width <= 0 || height <= 0 || width > maxPngSide || height > maxPngSide) {
+        error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels: each side must be 1 to " +
+                std::to_string(maxPngSide);
+        return false;
+    }
+    if (!file_.open(path)) {
+        error = file_.error();
+        return false;
+    }
+    path_ = path;
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+bool IndexedPngRows::write(const std::vector<PngText>& texts, PngRowSource source, void* context, std::string& error) {
+    std::vector<std::uint8_t> packed(std::size_t(width_ + 1) / 2), row(static_cast<std::size_t>(width_));
+    std::vector<png_text> chunks = textChunks(texts);
+    WriteJob job{nullptr, width_, height_, packed.data(), &file_, chunks.data(), int(chunks.size())};
+    job.source = source;
+    job.sourceContext = context;
+    job.row = row.data();
+    PngErrorState errors;
+    const bool encoded = runPng(false, writeRows, &job, errors);
+    if (!encoded || !file_.commit()) {
+        error = job.stopped ? "" : encoded ? file_.error() : "cannot write " + path_ + ": " + errors.message;
+        file_.abandon();
+        return false;
+    }
+    return true;
+}
+
 bool isPng(std::string_view bytes) {
     return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
 }
 
-bool readPngText(std::string_view bytes, std::string_view keyword, std::string& text) {
-    if (!isPng(bytes) || !chunksFit(bytes)) return false;
-    const std::string key(keyword);
-    TextJob job{{bytes}, key.c_str(), &text};
+bool readPngText(std::string_view bytes, std::string_view keyword, std::string& text, std::size_t maxTextBytes) {
+    std::string kept;
+    if (!isPng(bytes) || !chunksFit(bytes) || !keptForText(bytes, keyword, kept)) return false;
+    TextJob job{{kept}, maxTextBytes, &text};
     PngErrorState errors;
     return runPng(true, findText, &job, errors) && job.found;
+}
+
+bool readPngSize(std::string_view bytes, int& width, int& height) { return headerSize(bytes, width, height); }
+
+bool hasPngText(std::string_view bytes, std::string_view keyword) {
+    std::string kept;
+    return isPng(bytes) && chunksFit(bytes) && keptForText(bytes, keyword, kept);
 }
 
 bool encodeIndexedPng(const Screen& screen, const std::vector<PngText>& texts, std::string& bytes,
@@ -264,7 +358,15 @@ bool writeIndexedPng(const std::uint8_t* pixels, int width, int height, const st
         error = file.error();
         return false;
     }
-    if (!encodeInto(file, pixels, width, height, texts, path, error)) return false;  // the temporary copy goes
+    return writeIndexedPng(pixels, width, height, file, path, error, texts);
+}
+
+bool writeIndexedPng(const std::uint8_t* pixels, int width, int height, SaveFile& file, const std::string& name,
+                     std::string& error, const std::vector<PngText>& texts) {
+    if (!encodeInto(file, pixels, width, height, texts, name, error)) {
+        file.abandon();  // the temporary copy goes
+        return false;
+    }
     if (!file.commit()) {
         error = file.error();
         return false;

@@ -71,8 +71,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const virn::ProgramState& shown = *state;
-    platform->setHooks({[&shown] { return virn::pictureTexts(shown); },
+    platform->setHooks({[&shown] {
+                            std::string warning;
+                            std::vector<virn::PngText> texts = virn::pictureTexts(shown, &warning);
+                            if (!warning.empty()) std::fprintf(stderr, "virn: %s\n", warning.c_str());
+                            return texts;
+                        },
                         [&shown] { return shown.stepDelay; },
+                        [&shown] { return static_cast<const char*>(shown.highwayNote.text); },
                         [&shown](virn::AntMark* marks, int capacity) { return antMarks(shown, marks, capacity); },
                         [&shown] { return shown.movesMade; }});
     virn::installSignalHandlers();

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/png_writer.h"
 #include "atlas/atlas_work.h"
+#include "version.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ const char* description =
     "  virn-atlas --merge atlas.png part1 part2 ... part8\n"
     "\n"
     "Exit status: 0 when the picture (or shard) was written; 1 when no valid rule set was given or a\n"
-    "file cannot be read or written; 2 for a wrong command line; 130 when stopped by Ctrl+C, with\n"
-    "nothing written.";
+    "file cannot be read or written; 2 for a wrong command line; 130 when stopped by Ctrl+C before\n"
+    "the picture (or the shard's manifest) was written, with what was written said.";
 
 struct Options {
     std::vector<std::string> rules;
@@ -136,9 +137,26 @@ struct Bar {
     }
 };
 
+// What a stopped run leaves behind, in words.
+std::string writtenWhenStopped(const Options& o, const Job& job, const Progress& progress) {
+    std::string text;
+    if (o.shard.empty()) text = "no picture written";
+    else text = std::to_string(progress.tilesWritten.load()) + " of " + std::to_string(job.chosen.size()) +
+                " tiles written to " + o.output + ", without a manifest: the shard is not finished";
+    const int histories = progress.historiesWritten.load();
+    if (histories > 0) text += "; " + std::to_string(histories) + " history files written to " + o.histories;
+    return text;
+}
+
 int runAtlas(const Options& o, const RuleList& list) {
-    Job job{o.settings, list.rules, shardPositions(int(list.rules.size()), o.shardK, o.shardN), o.workers, o.histories};
+    Job job{o.settings, list.rules, shardPositions(int(list.rules.size()), o.shardK, o.shardN), o.workers, o.histories,
+            newRunId()};
     const Layout layout = makeLayout(o.settings, list.rules);
+    std::string error;
+    if (!checkLayout(layout, error)) {
+        std::fprintf(stderr, "virn-atlas: %s: %s\n", o.output.c_str(), error.c_str());
+        return 1;
+    }
     std::error_code failed;
     if (!o.histories.empty() && !std::filesystem::is_directory(o.histories) &&
         !std::filesystem::create_directories(o.histories, failed)) {
@@ -150,28 +168,24 @@ int runAtlas(const Options& o, const RuleList& list) {
     signal(SIGINT, onInterrupt);
     signal(SIGTERM, onInterrupt);
     Bar bar{&progress, int(job.chosen.size())};
-    const bool terminal = isatty(STDERR_FILENO) == 1;
-    Outcome outcome = runTiles(job, layout, progress, terminal ? &Bar::draw : nullptr, &bar);
-    if (terminal) std::fputc('\n', stderr);
-    if (outcome.stopped) {
-        std::fputs("virn-atlas: stopped; nothing written\n", stderr);
-        return 130;
-    }
-    int status = 0;
-    for (const std::string& error : outcome.errors)
-        if (!error.empty()) std::fprintf(stderr, "virn-atlas: %s\n", error.c_str()), status = 1;
-    std::string error;
-    const bool written = o.shard.empty()
-        ? virn::writeIndexedPng(composeMosaic(layout, outcome.cells).data(), layout.width(), layout.height(), o.output, error)
-        : writeShard(o.output, job, layout, outcome, o.shardK, o.shardN, error);
-    if (!written) std::fprintf(stderr, "virn-atlas: %s: %s\n", o.output.c_str(), error.c_str());
-    return written ? status : 1;
+    const Tick tick = isatty(STDERR_FILENO) == 1 ? &Bar::draw : nullptr;
+    const bool written = o.shard.empty() ? writeMosaic(job, layout, o.output, progress, tick, &bar, error)
+                                         : writeShard(o.output, job, layout, o.shardK, o.shardN, progress, tick, &bar, error);
+    if (tick) std::fputc('\n', stderr);
+    int status = written ? 0 : 1;
+    for (const std::string& failure : progress.errors) std::fprintf(stderr, "virn-atlas: %s\n", failure.c_str()), status = 1;
+    if (!written && !error.empty()) std::fprintf(stderr, "virn-atlas: %s\n", error.c_str());
+    if (written || !error.empty()) return status;
+    // Stopped: the message says what is on disk, which is what the status follows.
+    std::fprintf(stderr, "virn-atlas: stopped; %s\n", writtenWhenStopped(o, job, progress).c_str());
+    return 130;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app(description, "virn-atlas");
+    app.set_version_flag("--version", std::string("virn-atlas ") + virn::virnVersion);
     Options o;
     addOptions(app, o);
     try {

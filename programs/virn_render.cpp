@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "formats/history_file.h"
 #include "formats/history_picture.h"
@@ -40,7 +42,8 @@ const char* usage =
     "  -o OUT.png   the picture to write (required without --animate); an existing file is\n"
     "               replaced only when the whole picture was written; - writes it to standard output\n"
     "  --animate OUT.gif  also (or instead) an animated GIF of the replay: N frames evenly spaced\n"
-    "               in ant-steps over the whole history, the last one the finished picture, looping\n"
+    "               in ant-steps over the whole history, the last one the finished picture, looping;\n"
+    "               written whole or not at all, before the picture; - writes it to standard output\n"
     "  --frames N   frames of the animation, 1 to 100000 (default 200)\n"
     "  --fps F      frames a second, 1 to 50 (default 20)\n"
     "  --scale S    the animation's pixels enlarged S times, 1 to 16 (default 1)\n"
@@ -53,7 +56,8 @@ const char* usage =
     "\n"
     "Exit status: 0 when the pictures were written; 1 when the file cannot be read or is not a valid\n"
     "history file, or the picture cannot be written (the reason goes to standard error); 2 for a\n"
-    "wrong command line; 3 when a thumbnail's history asks for too many ant-steps.\n";
+    "wrong command line; 3 when a thumbnail's history asks for too many ant-steps; 130 when stopped\n"
+    "by Ctrl+C before everything asked was written (the message says what was).\n";
 
 // A thumbnail is asked for by a file manager, which waits for it: a history is refused when its
 // replay would take more than a few seconds.
@@ -76,12 +80,19 @@ int parseArguments(int argc, char** argv, Arguments& args) {
     app.add_option("--scale", args.animate.scale)->check(CLI::Range(1, 16));
     app.add_option("--size", args.size)->check(CLI::Range(1, 4096))->excludes("--animate");
     if (int status = virn::parseCommandLine(app, argc, argv, usage); status >= 0) return status;
-    if (args.input.empty() || (args.output.empty() && args.animation.empty()) ||
-        (args.size > 0 && (args.output.empty() || args.output == "-"))) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    return -1;
+    const char* missing = args.input.empty()                                ? "the history file FILE.vrn is missing"
+                          : args.output.empty() && args.animation.empty()   ? "-o OUT.png (or --animate OUT.gif) is missing"
+                          : args.size > 0 && args.output.empty()            ? "--size needs -o OUT.png"
+                          : args.size > 0 && args.output == "-"             ? "--size writes a file, not -"
+                          : args.output == "-" && args.animation == "-"     ? "-o and --animate cannot both be -"
+                          : !(args.animate.fps >= 1 && args.animate.fps <= 50) ? "--fps: a number from 1 to 50"
+                                                                            : nullptr;
+    if (!missing) return -1;
+    // What is wrong, the usage lines (the text up to its first blank line), and where the rest is.
+    const std::string_view lines(usage, std::strstr(usage, "\n\n") - usage + 1);
+    std::fprintf(stderr, "virn-render: %s\n%.*sSee virn-render --help for the options.\n", missing, int(lines.size()),
+                 lines.data());
+    return 2;
 }
 
 // The picture to the named file, or to standard output for "-".
@@ -141,7 +152,8 @@ long double antStepsAsked(const virn::ProgramState& s) {
 }
 
 void durationText(double seconds, char (&text)[64]) {
-    if (seconds < 3600) std::snprintf(text, sizeof text, "%.0f minutes", seconds / 60);
+    const long minutes = std::lround(seconds / 60);
+    if (seconds < 3600) std::snprintf(text, sizeof text, "%ld minute%s", minutes, minutes == 1 ? "" : "s");
     else if (seconds < 86400 * 2) std::snprintf(text, sizeof text, "%.1f hours", seconds / 3600);
     else if (seconds < 86400 * 365.25 * 2) std::snprintf(text, sizeof text, "%.0f days", seconds / 86400);
     else std::snprintf(text, sizeof text, "%.3g years", seconds / (86400 * 365.25));
@@ -182,21 +194,22 @@ struct Watch : virn::ReplayPoller {
 
 enum class Outcome { done, interrupted, failed };
 
-// Replays, or animates the replay when asked, with Ctrl+C watched; nothing is written after an
-// interruption (an animation's file is abandoned whole).
+// Replays, or animates the replay when asked, with Ctrl+C watched. An animation is written whole
+// or not at all; `animationWritten` says which, whatever came after its commit.
 Outcome replayWatched(const Arguments& args, virn::ProgramState& state, virn::Screen& screen, virn::Platform& platform,
-                      bool terminal, std::string& error) {
+                      bool terminal, bool& animationWritten, std::string& error) {
     ProgressBar bar;
     Watch watch;
     watch.bar = terminal ? &bar : nullptr;
     watch.asked = antStepsAsked(state);
-    bool ok = true;
-    if (args.animation.empty()) virn::replayWholeHistory(state, screen, platform, &watch);
-    else ok = virn::animateWholeHistory(state, screen, platform, args.animate, args.animation, error, &watch);
+    const std::string animation = args.animation == "-" ? "/dev/stdout" : args.animation;
+    animationWritten = false;
+    if (animation.empty()) virn::replayWholeHistory(state, screen, platform, &watch);
+    else animationWritten = virn::animateWholeHistory(state, screen, platform, args.animate, animation, error, &watch);
     if (terminal) std::fputc('\n', stderr);
-    // Ctrl+C after the last poll still leaves no picture.
+    if (animationWritten) return ctrlC && !args.output.empty() ? Outcome::interrupted : Outcome::done;
     if (watch.interrupted() || ctrlC) return Outcome::interrupted;
-    return ok ? Outcome::done : Outcome::failed;
+    return animation.empty() ? Outcome::done : Outcome::failed;
 }
 
 // A file beyond what the reader takes is refused from its size alone.
@@ -251,18 +264,28 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, noteInterrupt);
     announceWork(args.input, *state);
     std::string error;
-    switch (replayWatched(args, *state, screen, platform, isatty(STDERR_FILENO) == 1, error)) {
+    bool animationWritten = false;
+    switch (replayWatched(args, *state, screen, platform, isatty(STDERR_FILENO) == 1, animationWritten, error)) {
         case Outcome::done: break;
         case Outcome::interrupted:
-            std::fprintf(stderr, "virn-render: interrupted; no picture was written\n");
+            // Said after the fact: what is on disk now, and nothing is written after this.
+            if (animationWritten)
+                std::fprintf(stderr, "virn-render: interrupted; the animation %s was written, no picture was written\n",
+                             args.animation.c_str());
+            else
+                std::fprintf(stderr, "virn-render: interrupted; no picture was written\n");
             return 130;
         case Outcome::failed:
             std::fprintf(stderr, "virn-render: %s: %s\n", args.animation.c_str(), error.c_str());
             return 1;
     }
 
+    std::string warning;
+    const std::vector<virn::PngText> texts = virn::pictureTexts(*state, &warning);
+    if (!args.output.empty() && args.size == 0 && !warning.empty())
+        std::fprintf(stderr, "virn-render: %s: %s\n", args.output.c_str(), warning.c_str());
     if (!args.output.empty() && !(args.size > 0 ? writeThumbnail(*state, screen, args.size, args.output, error)
-                                                : writePicture(screen, virn::pictureTexts(*state), args.output, error))) {
+                                                : writePicture(screen, texts, args.output, error))) {
         std::fprintf(stderr, "virn-render: %s: %s\n", args.output.c_str(), error.c_str());
         return 1;
     }

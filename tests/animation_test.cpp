@@ -81,6 +81,9 @@ TEST_F(AnimationTest, FrameTimesCoverEveryCaseOfTheLog) {
         {"an empty run in the middle is passed over", {{2, 10}, {5, 0}, {2, 10}}, 4, {5, 10, 15}},
         {"a log of no iterations gives the start again and again", {{1, 0}}, 3, {0, 0}},
         {"runs far past the 32-bit counter", {{200, 4000000000}}, 2, {2000000000}},
+        {"iterations that sum past 64 bits stay at the largest count, as the replay's do",
+         {{1, 9000000000000000000}, {1, 9000000000000000000}}, 4,
+         {4500000000000000000, 9000000000000000000, INT64_MAX}},
     };
     for (const Case& c : cases) {
         testing::Session s;

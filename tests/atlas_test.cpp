@@ -1,5 +1,8 @@
 // virn-atlas: rule lists built as the rule prompt builds them, tiles that are the downscale of the
 // program's own picture of each run, and one mosaic whatever the workers or shards.
+//
+// Sections: the rule list; tiles; one mosaic however it is made (and the merge's refusals); the
+// command line (its checks, and what a stop says).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -244,6 +248,77 @@ TEST_F(AtlasTest, MergeRefusesMissingAndForeignShardsAndWritesNothing) {
     }
 }
 
+// A copy of a shard folder with its manifest's text changed by `edit`.
+void copyShard(const std::string& from, const std::string& to, const std::function<void(std::string&)>& edit) {
+    std::filesystem::remove_all(to);
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+    std::string manifest;
+    ASSERT_TRUE(readWholeFile(to + "/manifest.txt", manifest));
+    edit(manifest);
+    std::ofstream(to + "/manifest.txt", std::ios::binary | std::ios::trunc) << manifest;
+}
+
+void replaceLine(std::string& text, const std::string& start, const std::string& line) {
+    const std::size_t at = text.find(start);
+    ASSERT_NE(at, std::string::npos) << start;
+    text.replace(at, text.find("\r\n", at) - at, line);
+}
+
+// Manifests whose figures would size gigabytes or overflow, a tile named for another position,
+// and a folder a second atlas wrote tiles into: each refused before the picture is written.
+TEST_F(AtlasTest, MergeRefusesManifestsThatLieAndTilesOfAnotherRun) {
+    const std::string rules = "LR LLRR RLR LRRRRRLLR --iterations 500 ";
+    ASSERT_EQ(atlasRun(rules + "--shard 1/2 -o " + path("p1")).status, 0);
+    ASSERT_EQ(atlasRun(rules + "--shard 2/2 -o " + path("p2")).status, 0);
+    ASSERT_EQ(atlasRun(rules + "--shard 2/2 -o " + path("again")).status, 0);
+    copyShard(path("p2"), path("huge"), [](std::string& m) { replaceLine(m, "layout ", "layout 200 141 1 202 161 65536 16777216"); });
+    copyShard(path("p2"), path("wraps"), [](std::string& m) {
+        replaceLine(m, "layout ", "layout 2147483647 141 1 -2147483647 161 2 4");
+    });
+    copyShard(path("p2"), path("unequal"), [](std::string& m) { replaceLine(m, "layout ", "layout 200 141 1 202 9000 2 4"); });
+    copyShard(path("p2"), path("named"), [](std::string& m) { replaceLine(m, "4 tile-", "4 tile-000002.png"); });
+    copyShard(path("p2"), path("mixed"), [](std::string&) {});
+    std::filesystem::copy_file(path("again/tile-000004.png"), path("mixed/tile-000004.png"),
+                               std::filesystem::copy_options::overwrite_existing);
+    struct Case {
+        const char* shard;
+        const char* message;
+    } cases[] = {
+        {"huge", "a picture's sides go up to"},
+        {"wraps", "not one an atlas makes"},
+        {"unequal", "not one an atlas makes"},
+        {"named", "position 4 names tile-000002.png"},
+        {"mixed", "tile-000004.png: a tile of another run"},
+    };
+    for (const Case& c : cases) {
+        Outcome out = atlasRun("--merge " + path("m.png") + " " + path("p1") + " " + path(c.shard));
+        EXPECT_EQ(out.status, 1) << c.shard;
+        EXPECT_NE(out.output.find(c.message), std::string::npos) << c.shard << ": " << out.output;
+        EXPECT_FALSE(std::filesystem::exists(path("m.png"))) << c.shard;
+    }
+    EXPECT_EQ(atlasRun("--merge " + path("m.png") + " " + path("p1") + " " + path("again")).status, 0);
+}
+
+// The mosaic's size and the output are known before the first run: nothing is run or written.
+TEST_F(AtlasTest, MosaicTooLargeOrOutputUnwritableIsRefusedBeforeTheFirstTile) {
+    struct Case {
+        std::string arguments, message;
+    } cases[] = {
+        {"--numbers 2..6000 --columns 6000 -o " + path("wide.png"), "a picture's sides go up to 1000000"},
+        {"LR LLRR -o " + path("missing/a.png"), "cannot write"},
+        {"LR LLRR --shard 1/1 -o " + path("a.png") + "/shard", "a.png/shard"},
+    };
+    writeFile("a.png", "not a folder");
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path("h"));
+        Outcome out = atlasRun(c.arguments + " --iterations 10 --histories " + path("h"));
+        EXPECT_EQ(out.status, 1) << c.arguments;
+        EXPECT_NE(out.output.find(c.message), std::string::npos) << out.output;
+        EXPECT_TRUE(!std::filesystem::exists(path("h")) || std::filesystem::is_empty(path("h"))) << c.arguments;
+        EXPECT_FALSE(std::filesystem::exists(path("wide.png")));
+    }
+}
+
 // --- The command line -----------------------------------------------------------------------
 
 TEST_F(AtlasTest, InvalidRulesAreListedAndNothingValidFails) {
@@ -263,12 +338,79 @@ TEST_F(AtlasTest, InvalidRulesAreListedAndNothingValidFails) {
         EXPECT_EQ(atlasRun(wrong).status, 2) << wrong;
 }
 
+// A rejected line reaches the terminal with its control bytes escaped and a long one cut.
+TEST_F(AtlasTest, RejectedLinesAreShownEscapedAndCut) {
+    writeFile("rules.txt", "LQ\x1b]0;title\x07\x1b[2J\n" + std::string(1000000, 'Q') + "\n");
+    Outcome out = atlasRun("LR --iterations 10 -o " + path("a.png") + " --rules " + path("rules.txt"));
+    EXPECT_EQ(out.status, 0) << out.output;
+    EXPECT_NE(out.output.find("LQ\\x1B]0;title\\x07\\x1B[2J: Invalid character"), std::string::npos) << out.output;
+    EXPECT_NE(out.output.find("... (1000000 characters)"), std::string::npos);
+    EXPECT_EQ(out.output.find('\x1b'), std::string::npos);
+    EXPECT_LT(out.output.size(), 1000u);
+
+    Outcome version = atlasRun("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("virn-atlas ", 0), 0u) << version.output;
+}
+
 bool catchesInterrupt(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
     return false;
+}
+
+// Ctrl+C part-way: the status is 130 and the message counts exactly the files left behind.
+TEST_F(AtlasTest, InterruptSaysWhatWasWritten) {
+    struct Case {
+        std::string output, message;
+        const char* shard;
+    } cases[] = {
+        {path("never.png"), "no picture written; ", nullptr},
+        {path("part"), " tiles written to " + path("part") + ", without a manifest", "1/1"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path("h"));
+        const std::string log = path("log.txt");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::freopen(log.c_str(), "w", stderr);
+            const std::string exe = program("virn-atlas"), histories = path("h");
+            if (c.shard)
+                execl(exe.c_str(), exe.c_str(), "--numbers", "2..65535", "--iterations", "100000", "-j", "2", "--histories",
+                      histories.c_str(), "--shard", c.shard, "-o", c.output.c_str(), (char*)nullptr);
+            else
+                execl(exe.c_str(), exe.c_str(), "--numbers", "2..65535", "--iterations", "100000", "-j", "2", "--histories",
+                      histories.c_str(), "-o", c.output.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        for (int wait = 0; wait < 1000 && !catchesInterrupt(child); ++wait) usleep(10000);
+        // Stopped once some files are written, however fast this machine or build runs.
+        const auto written = [&] { return std::filesystem::exists(path("h")) && !std::filesystem::is_empty(path("h")); };
+        for (int wait = 0; wait < 2000 && !written(); ++wait) usleep(10000);
+        usleep(100000);
+        kill(child, SIGINT);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        const std::string said = readFile("log.txt");
+        const auto histories = std::distance(std::filesystem::directory_iterator(path("h")), {});
+        EXPECT_GT(histories, 0);
+        EXPECT_NE(said.find("stopped; "), std::string::npos) << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_NE(said.find("; " + std::to_string(histories) + " history files written to " + path("h")), std::string::npos)
+            << said;
+        if (c.shard) {
+            const auto tiles = std::distance(std::filesystem::directory_iterator(c.output), {});
+            EXPECT_NE(said.find("stopped; " + std::to_string(tiles) + " of 65534 tiles"), std::string::npos) << said;
+            EXPECT_FALSE(std::filesystem::exists(c.output + "/manifest.txt"));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(c.output));
+        }
+    }
 }
 
 TEST_F(AtlasTest, InterruptStopsCleanlyWithNoOutputFile) {

@@ -152,6 +152,31 @@ TEST_F(HistoryPictureTest, LargestHistoryComesBackWhole) {
     EXPECT_EQ(historyFileBytes(*read), historyFileBytes(*written));
 }
 
+// A picture taken before the first run, or of a history too large for a picture, carries no
+// history chunk (with a warning for the second) and opens with a message that says so.
+TEST_F(HistoryPictureTest, PictureWithoutItsHistorySaysSoWhenOpened) {
+    auto empty = std::make_unique<ProgramState>(), large = std::make_unique<ProgramState>();
+    initialiseProgramState(*empty);
+    initialiseProgramState(*large);
+    ASSERT_EQ(readHistoryFile(*large, twoRuns), nullptr);
+    large->startPattern.patternEntries[1].assign(maxPictureHistoryBytes, '7');
+    Screen screen;
+    screen.setSize(8, 8);
+    for (ProgramState* state : {empty.get(), large.get()}) {
+        SCOPED_TRACE(state == empty.get() ? "before any run" : "too large");
+        std::string warning, png, error;
+        const std::vector<PngText> texts = pictureTexts(*state, &warning);
+        for (const PngText& text : texts) EXPECT_NE(text.keyword, historyChunkKeyword);
+        EXPECT_EQ(warning.empty(), state == empty.get()) << warning;
+        ASSERT_TRUE(encodeIndexedPng(screen, texts, png, error)) << error;
+        writeFile("no-history.png", png);
+        Session s;
+        s.platform.type(path("no-history.png"));
+        EXPECT_EQ(runSection(s.ctx, Section::historyLoad), Section::newField);
+        EXPECT_EQ(s.text(1, 14), noHistoryInPicture);
+    }
+}
+
 // The program started on a file: the load's outcome, and the intro after a load that failed.
 TEST_F(HistoryPictureTest, StartingOnAFileLoadsItOrShowsWhyNot) {
     writeFile("runs.vrn", twoRuns);

@@ -104,7 +104,9 @@ TEST(PatternMenuTest, StartingOnAPatternFilePaintsItOnANewField) {
         s.screen.setPixel(200, 200, 7);
         EXPECT_EQ(startFileSection(s.ctx, folder.path("start")), c.next);
         EXPECT_EQ(s.screen.pixel(200, 200), c.pixel);
-        if (c.message) EXPECT_EQ(s.text(1, 14), c.message);
+        if (c.message) {
+            EXPECT_EQ(s.text(1, 14), c.message);
+        }
         if (c.next == Section::rulePrompt) {
             EXPECT_EQ(s.state.historyCount, 0);  // New put the history aside
             EXPECT_EQ(s.state.patternOnScreen, c.pixel == 4 ? 1 : 0);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <png.h>
+#include <zlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,6 +169,66 @@ TEST_F(PngFolder, ChunkLongerThanThePictureIsRefusedWithoutMakingRoomForIt) {
     }
     EXPECT_TRUE(virn::readPngText(bytes, "Comment", text));
     EXPECT_EQ(text, "short");
+}
+
+// A chunk of `type` holding `data`, with its length and check sum.
+std::string pngChunk(const char* type, const std::string& data) {
+    std::string chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += char(data.size() >> shift);
+    chunk += std::string(type, 4) + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), uInt(data.size() + 4));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += char(crc >> shift);
+    return chunk;
+}
+
+// A zTXt chunk whose text inflates to `size` zeros from a few kilobytes.
+std::string bombChunk(const std::string& keyword, std::size_t size) {
+    const std::string zeros(size, '0');
+    uLongf packedSize = compressBound(uLong(size));
+    std::string packed(packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(zeros.data()),
+              uLong(size), 9);
+    packed.resize(packedSize);
+    return pngChunk("zTXt", keyword + std::string(2, '\0') + packed);
+}
+
+// Texts of any keyword that inflate to gigabytes must cost nothing when one text is looked for
+// or the pixels are read; the text looked for inflates only up to its limit.
+TEST_F(PngFolder, TextsThatInflateToGigabytesAreNeverInflatedWhole) {
+    virn::Screen screen;
+    screen.setSize(8, 8);
+    std::string plain, error;
+    ASSERT_TRUE(virn::encodeIndexedPng(screen, {{"wanted", "found", true}}, plain, error)) << error;
+    const std::size_t afterHeader = 8 + 25;
+    const std::string bomb = bombChunk("Comment", 64 << 20);
+    std::string others = plain, overLimit = plain;
+    for (int i = 0; i < 24; ++i) others.insert(afterHeader, bomb);  // 1.5 GB of text claimed
+    overLimit.insert(afterHeader, bombChunk("wanted", 64 << 20));
+
+    const struct {
+        const std::string* picture;
+        bool found;
+    } cases[] = {{&others, true}, {&overLimit, false}};
+    for (const auto& c : cases) {
+        std::string text;
+        EXPECT_EQ(virn::readPngText(*c.picture, "wanted", text, 1 << 20), c.found);
+        if (c.found) {
+            EXPECT_EQ(text, "found");
+        }
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> pixels;
+        EXPECT_TRUE(virn::readIndexedPng(std::string_view(*c.picture), width, height, pixels, error)) << error;
+        const long peak = peakKilobytesOf([&] {
+            std::string found;
+            virn::readPngText(*c.picture, "wanted", found, 1 << 20);
+            virn::readIndexedPng(std::string_view(*c.picture), width, height, pixels, error);
+        });
+        // The child starts with what this process holds (the bombs were made here): only what
+        // reading adds counts.
+        const long start = peakKilobytesOf([] {});
+        EXPECT_GE(peak, 0);
+        EXPECT_LT(peak - start, 60 * 1024) << "kilobytes used by reading " << c.picture->size() << " bytes";
+    }
 }
 
 }  // namespace

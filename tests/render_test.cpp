@@ -196,6 +196,38 @@ TEST_F(RenderTest, AnEndlessHistoryIsAnnouncedAndCtrlCStopsIt) {
     }
 }
 
+// A command line that cannot be carried out says what is wrong with it in one line.
+TEST_F(RenderTest, AWrongCommandLineSaysWhatIsWrong) {
+    writeFile("runs.vrn", threeRuns);
+    const std::string input = path("runs.vrn");
+    struct Case {
+        std::string arguments, message;
+    } cases[] = {
+        {input, "-o OUT.png (or --animate OUT.gif) is missing"},
+        {"-o " + path("out.png"), "the history file FILE.vrn is missing"},
+        {input + " --animate " + path("a.gif") + " --fps nan", "--fps: a number from 1 to 50"},
+        {input + " --animate - -o -", "-o and --animate cannot both be -"},
+    };
+    for (const Case& c : cases) {
+        Outcome out = runRenderer(c.arguments);
+        EXPECT_EQ(out.status, 2) << c.arguments;
+        EXPECT_NE(out.output.find("virn-render: " + c.message), std::string::npos) << out.output;
+        EXPECT_LT(out.output.size(), 400u) << out.output;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir) || std::distance(std::filesystem::directory_iterator(dir), {}) == 1);
+}
+
+// "-" for the animation is standard output, as it is for the picture; no file of that name.
+TEST_F(RenderTest, AnAnimationToDashGoesToStandardOutput) {
+    writeFile("runs.vrn", threeRuns);
+    const int status = std::system((renderer() + " " + path("runs.vrn") + " --animate - --frames 3 > " +
+                                    path("out.gif") + " 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile("out.gif").rfind("GIF89a", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists("-"));
+    EXPECT_FALSE(std::filesystem::exists(path("-")));
+}
+
 // A file beyond the reader's limit is refused at once, from its size: a sparse file of 513 MB.
 TEST_F(RenderTest, AFileBeyondTheReadersLimitIsRefusedFromItsSize) {
     writeFile("big.vrn", "VIRN HIST V1\r\n");

@@ -445,7 +445,7 @@ void zoomTo8(virn::WindowPlatform& platform) {
 // screen's bytes stay as they were.
 TEST_F(SdlWindow, AntsAreMarkedOverTheZoomedPictureOnly) {
     std::vector<virn::AntMark> ants = {{300, 200, 1}};
-    platform->setHooks({nullptr, nullptr, [&](virn::AntMark* marks, int capacity) {
+    platform->setHooks({.ants = [&](virn::AntMark* marks, int capacity) {
                             const int n = std::min(int(ants.size()), capacity);
                             std::copy(ants.begin(), ants.begin() + n, marks);
                             return n;
@@ -496,7 +496,7 @@ TEST_F(SdlWindow, AntsAreMarkedOverTheZoomedPictureOnly) {
 // until a right click, a drag, a double click or the middle button; the title names it.
 TEST_F(SdlWindow, ARightClickFollowsTheNearestAnt) {
     std::vector<virn::AntMark> ants = {{100, 400, 0}, {300, 200, 1}};
-    platform->setHooks({nullptr, nullptr, [&](virn::AntMark* marks, int capacity) {
+    platform->setHooks({.ants = [&](virn::AntMark* marks, int capacity) {
                             const int n = std::min(int(ants.size()), capacity);
                             std::copy(ants.begin(), ants.begin() + n, marks);
                             return n;
@@ -625,7 +625,7 @@ TEST_F(SdlWindow, TheTitleShowsTheMeasuredSpeed) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
         return base + std::uint64_t(seconds * perSecond);
     };
-    platform->setHooks({nullptr, [&] { return delay; }, nullptr, moves});
+    platform->setHooks({.stepDelay = [&] { return delay; }, .moves = moves});
     platform->pause(0.02);
     EXPECT_EQ(windowTitle(*platform), "VIRN  delay 128");
     platform->pause(0.7);

@@ -173,7 +173,7 @@ private:
     long countdown_ = 1;
     long countdownSet_ = 1;
     Nanos titleResetAt_ = 0;
-    char title_[160] = "VIRN";  // the title shown, rebuilt at frame deadlines without allocating
+    char title_[256] = "VIRN";  // the title shown, rebuilt at frame deadlines without allocating
 
     WindowHooks hooks_;
     ArenaView view_;
@@ -493,7 +493,7 @@ int SdlPlatform::printSpeed(char* title, std::size_t size) {
 }
 
 // "VIRN", the share of a long replay, the pixel under the pointer with the zoom, the ant followed,
-// and the speed.
+// a proven highway, and the speed.
 void SdlPlatform::updateTitle() {
     if (!window_ || titleResetAt_ != 0) return;
     char title[sizeof title_];
@@ -507,6 +507,8 @@ void SdlPlatform::updateTitle() {
                               y, screen().pixel(x, y), view_.factor);
     }
     if (followed_ != 0) used += std::snprintf(title + used, sizeof title - std::size_t(used), "  following ant %d", followed_);
+    if (const char* note = hooks_.highwayNote ? hooks_.highwayNote() : ""; *note)
+        used += std::snprintf(title + used, sizeof title - std::size_t(used), "  %s", note);
     printSpeed(title + used, sizeof title - std::size_t(used));
     if (std::strcmp(title, title_) == 0) return;
     std::memcpy(title_, title, sizeof title_);

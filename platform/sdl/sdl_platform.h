@@ -15,11 +15,14 @@ namespace virn {
 
 // What the window asks of the program, which the platform layer cannot know by itself. Any may
 // be left empty: pictures then carry no texts, the title shows no speed (or, without the count of
-// moves, only the speed the delay would give), and no ant is marked or followed. The window calls
-// them at frame deadlines only, never inside the program's loops.
+// moves, only the speed the delay would give) and no highway, and no ant is marked or followed.
+// The window calls them at frame deadlines only, never inside the program's loops.
 struct WindowHooks {
-    std::function<std::vector<PngText>()> pictureTexts;  // the chunks of a picture saved with F12
-    std::function<std::int32_t()> stepDelay;             // the step delay in force, in delay units
+    std::function<std::vector<PngText>()> pictureTexts = nullptr;  // the chunks of a picture saved with F12
+    std::function<std::int32_t()> stepDelay = nullptr;  // the step delay in force, in delay units
+    // The note of the highway the run's ant is proven to build, "" while there is none; kept by
+    // the program until it changes.
+    std::function<const char*()> highwayNote = nullptr;
     // Fills `marks` with up to `capacity` ants of the run or replay on the screen, numbered from 1
     // in order, and returns how many; 0 while the screen shows no ants.
     std::function<int(AntMark* marks, int capacity)> ants = nullptr;
