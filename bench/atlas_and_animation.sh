@@ -1,6 +1,7 @@
 #!/bin/sh
 # Whole-program timings of the rule atlas (all cores against one) and of an animation against the
-# still picture of the same history. Usage: bench/atlas_and_animation.sh [BUILD_FOLDER]
+# still picture of the same history, each with its ratio in the same run.
+# Usage: bench/atlas_and_animation.sh [BUILD_FOLDER]
 set -eu
 build=${1:-build}
 work=$(mktemp -d)
@@ -14,6 +15,7 @@ one=$(seconds "$build/virn-atlas" --numbers 2..4095 --mode 3 --iterations 100000
 cmp -s "$work/all.png" "$work/one.png" || { echo "the mosaics differ"; exit 1; }
 echo "  all $(nproc) cores: $all s ($(awk "BEGIN { printf \"%.0f\", 409.4 / $all }") M ant-steps/s)"
 echo "  one core:      $one s ($(awk "BEGIN { printf \"%.0f\", 409.4 / $one }") M ant-steps/s)"
+echo "  all cores / one core, same run: $(awk "BEGIN { printf \"%.3f\", $all / $one }")"
 
 echo "animation of a 10 M-step run (RRLLLRLLLRRR), 200 frames, against its still picture"
 "$build/virn-atlas" RRLLLRLLLRRR --iterations 1e7 --histories "$work" -o "$work/tile.png" 2>/dev/null
@@ -21,3 +23,4 @@ still=$(seconds "$build/virn-render" "$work/RRLLLRLLLRRR.vrn" -o "$work/still.pn
 animation=$(seconds "$build/virn-render" "$work/RRLLLRLLLRRR.vrn" --animate "$work/run.gif")
 echo "  still picture: $still s, $(stat -c %s "$work/still.png") bytes"
 echo "  animation:     $animation s, $(stat -c %s "$work/run.gif") bytes"
+echo "  animation / still picture, same run: $(awk "BEGIN { printf \"%.3f\", $animation / $still }")"

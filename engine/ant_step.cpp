@@ -9,27 +9,32 @@
 //   bits. Every plan with a stray steps each ant with a check of its position first.
 // - Branching (a switch on the heading, the wrap a compare in each case): one ant in a highway
 //   repeats its turns, the processor predicts them and runs ahead of the chain of dependent loads
-//   (8-10 cycles a step, 1.0 of the plain loop, which is this same form). For many ants the
-//   headings do not repeat and it mispredicts: 3-4 times the plain loop.
+//   (1.0-1.1 of the plain loop, which is this same form). For many ants the headings do not
+//   repeat and it mispredicts: 3-4 times the plain loop.
 // - Branch-free (the step from small tables, the wrap a rare branch): many ants in short calls,
-//   below the size at which marking the border pays (about 1.2; as selects, with a wall flag of
-//   4 compares, 4 selects and 4 ors, it was 1.85 and pushed 7 values out of the registers).
-// - Marked border, many ants (ant_step_marked.cpp): each ant one word, its cell's offset and its
-//   heading, moved by one add of a table entry by heading and colour; no x, no y, no compare.
-//   For the length of one call the border cells hold marks of 0x80 and above, so an ant that
-//   stepped onto the border reads a mark at its next step and wraps on a branch that is almost
-//   never taken; the guard puts the border back however the call ends. About 4 cycles an
-//   ant-step: 0.40-0.48 of the plain loop for 200 ants (one rule, three rules, 16 letters with a
-//   shift), 0.46 for 10. Marking costs about 3 microseconds (the columns touch a cache line a
-//   cell), so only calls of at least as many ant-steps as border cells mark it.
+//   below the size at which marking the border pays, and plans with strays: 1.2 (as selects, with
+//   a wall flag of 4 compares, 4 selects and 4 ors, it was 2.3 and pushed 7 values out of the
+//   registers).
+// - Marked border, many ants (ant_step_marked.cpp): each ant one word, its cell's offset, its
+//   heading and its rule, moved by one add of a table entry found by the word and the colour; no
+//   x, no y, no compare, about 14 instructions an ant-step with two ants a round of the loop. For
+//   the length of one call the border cells hold marks of 0x80 and above, so an ant that stepped
+//   onto the border reads a mark at its next step and wraps on a branch that is almost never
+//   taken; the guard puts the border back however the call ends. 0.37-0.42 of the plain loop for 200 ants with one rule, with three rules and
+//   a shift, and with 16 letters and a shift; 0.47 for 10 ants; 0.53-0.9 watching for a wall hit.
+//   Marking costs about 3 microseconds (each column cell is a cache line of its own), so only
+//   calls of at least as many ant-steps as there are border cells mark it. The marks are never
+//   seen: a guard puts the border back however the call ends, and nothing reads the screen while
+//   a call runs (the window presents only between calls, from its polls and waits; each atlas
+//   worker has a screen of its own), as ant_step_marked.cpp says in full.
 // - Marked border, one ant: a pointer into the field and a table row by heading; the chain from
-//   cell to cell is the cell's load, the entry's load and an add (about 11 cycles in chaos):
-//   0.73-0.76 of the plain loop in chaos, 0.54 for a 12-letter rule, but 2.8 in a highway, where
+//   cell to cell is the cell's load, the entry's load and an add, with the mark test off it: 0.72
+//   of the plain loop in chaos (RL), 0.54 for a 12-letter rule, but 2.7-3.1 in a highway, where
 //   only the branching form gets under the chain.
 // - The timed choice (chosenForm): one ant's phases change as the run goes, so the two forms are
 //   timed on a chunk each now and then and the faster one runs; the trials are spaced out while
-//   they confirm the choice. In a highway the choice keeps the branching form (1.1, as branching
-//   alone) and the border is then not even marked.
+//   they confirm the choice. In a highway it keeps the branching form (1.09-1.16, as branching
+//   alone) and marks the border only for a trial; over the 100 M-step RL run it makes 0.75.
 // Measured and of no effect (0-4 %): -march=native, target_clones, prefetching, two ants
 // interleaved by hand, huge pages, separate arrays for x, y and heading, two tables instead of
 // the packed move byte, the per-pass call.
@@ -308,7 +313,10 @@ long chosenForm(const StepPlan& plan, long passes, int& wallHit, Branching branc
             } else {
                 // A trial that confirms the choice costs a slow chunk for nothing: space them out
                 // while the ants' phase lasts, and come back to short spacing when it changes.
-                const bool branchingNow = choice.branchingNanos < nanos;
+                // The form in use is left only for one at least a tenth faster, so that a chunk
+                // slowed by something else on the machine does not switch a good choice.
+                const bool branchingNow = choice.branching ? !(nanos < 0.9 * choice.branchingNanos)
+                                                           : choice.branchingNanos < 0.9 * nanos;
                 choice.trialSpacing = branchingNow == choice.branching ? std::min(choice.trialSpacing * 2, maxSpacing) : 16;
                 choice.branching = branchingNow;
                 choice.chunksToTrial = choice.trialSpacing;
@@ -340,15 +348,12 @@ long manyAnts(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall
 bool worthMarking(const StepPlan& plan, long passes) {
     const Arena& a = plan.arena;
     const long borderCells = 2L * (a.right - a.left - 1) + 2L * (a.bottom - a.top - 1);
-    return plan.border->fit && passes >= borderCells / plan.antCount + 1;
+    return plan.border.fit && passes >= borderCells / plan.antCount + 1;
 }
 
 }  // namespace
 
 }  // namespace antstep
-
-StepPlan::StepPlan() = default;
-StepPlan::~StepPlan() = default;
 
 int stateColour(int state, int colourShift) { return antstep::shiftedColour(state, colourShift); }
 int colourState(int colour, int colourShift) { return antstep::unshiftedState(colour, colourShift); }
@@ -365,8 +370,7 @@ void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen) {
     plan.arena = state.arena;
     plan.width = screen.width();
     plan.pixels = screen.pixels();
-    if (!plan.border) plan.border = std::make_unique<BorderTables>();
-    plan.border->fit = false;
+    plan.border.fit = false;
     const Arena& a = plan.arena;
     // The tables need the whole arena on the screen, an interior, and a shift that keeps every
     // colour within 0..15.

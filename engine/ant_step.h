@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <cstddef>
 #include <string>
 
 #include "engine/program_state.h"
@@ -15,8 +15,30 @@ int stateColour(int state, int colourShift);
 int colourState(int colour, int colourShift);
 
 // The tables of the forms that mark the arena's border for the length of one call (see
-// engine/ant_step_forms.h); made by makeStepPlan, read only by the step.
-struct BorderTables;
+// engine/ant_step.cpp and engine/ant_step_marked.cpp); made by makeStepPlan, read by the step.
+// Their fast path knows the colours 0..15; a cell of another colour takes the rare branch.
+inline constexpr int markedColours = 16;
+inline constexpr std::size_t maxBorderCells = 2 * (800 + 600);  // the largest screen mode's
+
+// One ant: a pointer into the field and a row of this table, one row per heading.
+struct PointerMove {
+    std::int32_t offset = 0;  // to the next cell
+    std::uint16_t row = 0;    // the next row, as an index of its first entry
+    std::uint8_t colour = 0;  // the cell becomes
+    std::uint8_t heading = 0;
+};
+
+// Many ants: the add to an ant's word and the colour its cell becomes, by rule, heading and
+// colour (the word's layout is in engine/ant_step_forms.h).
+struct BorderTables {
+    std::uint64_t adds[(maxRules + 1) * 4 * markedColours];
+    std::uint8_t nexts[(maxRules + 1) * 4 * markedColours];
+    PointerMove single[4 * markedColours];  // filled for a run of one ant only
+    std::int64_t wrap[4] = {};  // by side: the offset from a border cell to the one it wraps to
+    std::uint64_t widthReciprocal = 0;  // 2^64 / width, rounded up
+    bool fit = false;  // false: the field or its border is too large for the words and the keeping
+    mutable std::uint8_t saved[maxBorderCells];  // the border as it was, while marked
+};
 
 // What the step reads that does not change while a run goes on, turned into what the inner loop
 // needs: for each rule a table by cell colour of the colour the cell becomes (bits 0-3) and the
@@ -26,8 +48,7 @@ struct BorderTables;
 // table, the ant count, the shift, the arena or the screen size change. Large: make it once and
 // keep it, never copy it.
 struct StepPlan {
-    StepPlan();
-    ~StepPlan();
+    StepPlan() = default;
     StepPlan(const StepPlan&) = delete;
     StepPlan& operator=(const StepPlan&) = delete;
 
@@ -44,7 +65,7 @@ struct StepPlan {
     bool tablesFit = false;  // false: every ant takes the careful path
     std::uint8_t moves[maxRules + 1][256];
     const std::uint8_t* antMoves[maxAnts + 1];
-    std::unique_ptr<BorderTables> border;  // allocated by the first makeStepPlan, then reused
+    BorderTables border;
     // The form a single ant's loop takes, chosen by timing both now and then: a branch on the
     // heading is the faster while the ant builds a highway, the pointer form in chaos.
     struct FormChoice {
@@ -56,8 +77,7 @@ struct StepPlan {
     mutable FormChoice choice;
 };
 
-// Fills the plan for the state's run on the screen. Allocates the border tables the first time
-// a plan is filled and never again for that plan.
+// Fills the plan for the state's run on the screen; allocates nothing.
 void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen);
 
 // Moves the ants of the plan once each, waiting `delay` units after each when above 0 until the

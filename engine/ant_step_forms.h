@@ -3,9 +3,7 @@
 // Also the tables and the border guard that the step's two files share.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "engine/ant_step.h"
 
@@ -18,34 +16,16 @@ namespace virn {
 inline constexpr std::uint8_t borderMark = 0x80;  // + 0 top, 1 right, 2 bottom, 3 left
 
 // Many ants: each ant is one word, its cell's offset in the field in bits 0-31, its heading in
-// bits 39-40 and its rule in bits 41-47, so that bits 32 and above read as an index of the rules'
-// tables by rule, heading and colour (rule x 512 + heading x 128, and the colour below 0x80
-// added). The entry there is the add that moves the word to the next cell and heading, leaving
-// the rule as it is, and the colour the cell becomes.
-inline constexpr int wordHeadingShift = 39;
-inline constexpr int wordRuleShift = 41;
-inline constexpr std::size_t markedRuleEntries = 512;
+// bits 36-37 and its rule in bits 38-44, so that bits 32 and above read as an index of the border
+// tables by rule, heading and colour (rule x 64 + heading x 16, and a colour below 16 added). The
+// entry there is the add that moves the word to the next cell and heading, leaving the rule as it
+// is, and the colour the cell becomes.
+inline constexpr int wordHeadingShift = 36;
+inline constexpr int wordRuleShift = 38;
 static_assert(maxRules < 128, "a rule number must fit the word's seven bits");
 
-// One ant: a pointer into the field and a row of this table, one row per heading.
-struct PointerMove {
-    std::int32_t offset = 0;  // to the next cell
-    std::uint16_t row = 0;    // the next row, as an index of its first entry
-    std::uint8_t colour = 0;  // the cell becomes
-    std::uint8_t heading = 0;
-};
-
-struct BorderTables {
-    std::uint64_t adds[(maxRules + 1) * markedRuleEntries];
-    std::uint8_t nexts[(maxRules + 1) * markedRuleEntries];
-    PointerMove single[4 * 128];  // filled for a run of one ant only
-    std::int64_t wrap[4] = {};  // by side: the offset from a border cell to the one it wraps to
-    bool fit = false;  // false: the field is too large for the words, or the tables do not fit
-    std::vector<std::uint8_t> saved;  // the border as it was, while marked
-};
-
 // Marks the border of the plan's arena and puts it back as it was when it goes, however the
-// scope is left. Requires plan.border->fit.
+// scope is left. Requires plan.border.fit.
 class BorderGuard {
 public:
     explicit BorderGuard(const StepPlan& plan);

@@ -6,7 +6,10 @@
 // call, which never calls the platform (no poll, no wait, no present), and the window presents
 // only from its polls, its waits and present() itself, all between calls. stepAnts, the form
 // that waits after each ant and so may present, never marks. Each atlas worker steps on a
-// screen of its own.
+// screen of its own. The signal handlers and the window's display-loss handlers only set flags,
+// and virn-render's interruption is thrown from the replay's progress report, between calls; a
+// throw from inside a call would still find the border put back by the guard.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,10 +25,12 @@ constexpr int stepY[4] = {-1, 0, 1, 0};
 std::int64_t stepOffset(int heading, int width) { return std::int64_t(stepY[heading]) * width + stepX[heading]; }
 
 // The side of the border line that the cell at `at` lies on, corners aside, or -1 for any other
-// cell. Only taken on the rare branch, so the division does not count.
+// cell. Taken at every wrap, so the row is found by a multiply by the width's reciprocal (exact
+// for offsets and widths below 2^32) instead of a division.
 int borderSide(const StepPlan& plan, std::uint64_t at) {
-    const std::int64_t x = std::int64_t(at % std::uint64_t(plan.width));
-    const std::int64_t y = std::int64_t(at / std::uint64_t(plan.width));
+    using Wide = unsigned __int128;
+    const std::int64_t y = std::int64_t(Wide(plan.border.widthReciprocal) * at >> 64);
+    const std::int64_t x = std::int64_t(at) - y * plan.width;
     const Arena& a = plan.arena;
     const bool alongX = x > a.left && x < a.right, alongY = y > a.top && y < a.bottom;
     if (alongX && y == a.top) return 0;
@@ -52,7 +57,7 @@ void BorderGuard::eachBorderCell(Visit visit) const {
 
 BorderGuard::BorderGuard(const StepPlan& plan) : plan_(plan) {
     std::uint8_t* const pixels = plan.pixels;
-    std::uint8_t* const saved = plan.border->saved.data();
+    std::uint8_t* const saved = plan.border.saved;
     eachBorderCell([&](std::size_t k, std::ptrdiff_t at, int side) {
         saved[k] = pixels[at];
         pixels[at] = std::uint8_t(borderMark + side);
@@ -61,42 +66,43 @@ BorderGuard::BorderGuard(const StepPlan& plan) : plan_(plan) {
 
 BorderGuard::~BorderGuard() {
     std::uint8_t* const pixels = plan_.pixels;
-    const std::uint8_t* const saved = plan_.border->saved.data();
+    const std::uint8_t* const saved = plan_.border.saved;
     eachBorderCell([&](std::size_t k, std::ptrdiff_t at, int) { pixels[at] = saved[k]; });
 }
 
 void makeBorderTables(StepPlan& plan, int screenHeight) {
-    BorderTables& t = *plan.border;
+    BorderTables& t = plan.border;
     const Arena& a = plan.arena;
-    // The words keep a cell's offset in 32 bits.
-    t.fit = plan.tablesFit && std::int64_t(plan.width) * screenHeight < (std::int64_t(1) << 31);
+    const std::int64_t innerWidth = a.right - a.left - 1, innerHeight = a.bottom - a.top - 1;
+    // The words keep a cell's offset in 32 bits, and the border is kept in a table of its own.
+    t.fit = plan.tablesFit && std::int64_t(plan.width) * screenHeight < (std::int64_t(1) << 31) &&
+            2 * (innerWidth + innerHeight) <= std::int64_t(maxBorderCells);
     if (!t.fit) return;
     const int width = plan.width;
-    const std::int64_t innerWidth = a.right - a.left - 1, innerHeight = a.bottom - a.top - 1;
     t.wrap[0] = innerHeight * width;
     t.wrap[1] = -innerWidth;
     t.wrap[2] = -innerHeight * width;
     t.wrap[3] = innerWidth;
-    const std::size_t borderCells = std::size_t(2 * (innerWidth + innerHeight));
-    if (t.saved.size() < borderCells) t.saved.resize(borderCells);
+    t.widthReciprocal = ~std::uint64_t(0) / std::uint64_t(width) + 1;
     const int used = std::min(plan.ruleCount, plan.antCount);
     for (int r = 1; r <= used; ++r)
         for (int h = 0; h < 4; ++h)
-            for (int c = 0; c < 128; ++c) {
+            for (int c = 0; c < markedColours; ++c) {
                 const unsigned move = plan.moves[r][c];
                 const int next = (h + int(move >> 4)) & 3;
                 const std::int64_t turn = (std::int64_t(next) - h) * (std::int64_t(1) << wordHeadingShift);
-                const std::size_t k = std::size_t(r) * markedRuleEntries + std::size_t(h) * 128 + std::size_t(c);
+                const std::size_t k = (std::size_t(r) * 4 + std::size_t(h)) * markedColours + std::size_t(c);
                 t.adds[k] = std::uint64_t(turn + stepOffset(next, width));
                 t.nexts[k] = std::uint8_t(move & 15);
             }
     if (plan.antCount != 1) return;
     for (int h = 0; h < 4; ++h)
-        for (int c = 0; c < 128; ++c) {
+        for (int c = 0; c < markedColours; ++c) {
             const unsigned move = plan.moves[1][c];
             const int next = (h + int(move >> 4)) & 3;
-            t.single[h * 128 + c] = PointerMove{std::int32_t(stepOffset(next, width)), std::uint16_t(next * 128),
-                                                std::uint8_t(move & 15), std::uint8_t(next)};
+            t.single[h * markedColours + c] =
+                PointerMove{std::int32_t(stepOffset(next, width)), std::uint16_t(next * markedColours),
+                            std::uint8_t(move & 15), std::uint8_t(next)};
         }
 }
 
@@ -115,8 +121,8 @@ std::uint64_t wordOf(const StepPlan& plan, int i) {
 
 int headingOf(std::uint64_t word) { return int(word >> wordHeadingShift) & 3; }
 
-// The move by the full table, for a colour of 0x80 and above that an edited picture put inside
-// the arena.
+// The move by the full table, for a colour of 16 and above that an edited picture put inside the
+// arena.
 std::uint64_t movedByFullTable(const StepPlan& plan, std::uint64_t word, const std::uint8_t* moves) {
     const std::uint32_t at = std::uint32_t(word);
     const unsigned move = moves[plan.pixels[at]];
@@ -126,19 +132,19 @@ std::uint64_t movedByFullTable(const StepPlan& plan, std::uint64_t word, const s
            std::uint64_t(at + stepOffset(next, plan.width));
 }
 
-// Ant i's move when its cell reads 0x80 or above: on the border it wraps and reads again.
+// Ant i's move when its cell reads 16 or above: on the border it wraps and reads again.
 [[gnu::noinline]] std::uint64_t unusualMove(const StepPlan& plan, std::uint64_t word, int i) {
     for (;;) {
         const std::uint32_t at = std::uint32_t(word);
         const unsigned c = plan.pixels[at];
-        if (c < borderMark) {
+        if (c < markedColours) {
             const std::size_t k = std::size_t(word >> 32) | c;
-            plan.pixels[at] = plan.border->nexts[k];
-            return word + plan.border->adds[k];
+            plan.pixels[at] = plan.border.nexts[k];
+            return word + plan.border.adds[k];
         }
-        const int side = borderSide(plan, at);
+        const int side = c >= borderMark ? borderSide(plan, at) : -1;
         if (side < 0) return movedByFullTable(plan, word, plan.antMoves[i]);
-        word += std::uint64_t(plan.border->wrap[side]);
+        word += std::uint64_t(plan.border.wrap[side]);
     }
 }
 
@@ -147,35 +153,44 @@ std::uint64_t movedByFullTable(const StepPlan& plan, std::uint64_t word, const s
 template <bool watch>
 long markedPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
     std::uint8_t* const pixels = plan.pixels;
-    const std::uint64_t* const adds = plan.border->adds;
-    const std::uint8_t* const nexts = plan.border->nexts;
+    const std::uint64_t* const adds = plan.border.adds;
+    const std::uint8_t* const nexts = plan.border.nexts;
     const int count = plan.antCount;
+    unsigned seen = 0;
+    const auto move = [&](int i) [[gnu::always_inline]] {
+        std::uint64_t word = words[i];
+        const std::uint32_t at = std::uint32_t(word);
+        const unsigned c = pixels[at];
+        if (c >= markedColours) [[unlikely]] {
+            word = unusualMove(plan, word, i);
+        } else {
+            // Both loads before the store, which may alias anything.
+            const std::size_t k = std::size_t(word >> 32) | c;
+            const std::uint64_t add = adds[k];
+            const std::uint8_t next = nexts[k];
+            pixels[at] = next;
+            word += add;
+        }
+        words[i] = word;
+        if constexpr (watch) seen |= pixels[std::uint32_t(word)];
+    };
     long done = 0;
     while (done < passes) {
-        unsigned seen = 0;
-        for (int i = 1; i <= count; ++i) {
-            std::uint64_t word = words[i];
-            const std::uint32_t at = std::uint32_t(word);
-            const unsigned c = pixels[at];
-            if (c >= borderMark) [[unlikely]] {
-                word = unusualMove(plan, word, i);
-            } else {
-                // Both loads before the store, which may alias anything.
-                const std::size_t k = std::size_t(word >> 32) | c;
-                const std::uint64_t add = adds[k];
-                const std::uint8_t next = nexts[k];
-                pixels[at] = next;
-                word += add;
-            }
-            words[i] = word;
-            if constexpr (watch) seen |= pixels[std::uint32_t(word)];
+        seen = 0;
+        // Two ants a round of the loop, one after the other as ever: the loop's own count and
+        // branch are a tenth of the work of an ant-step.
+        int i = 1;
+        for (; i < count; i += 2) {
+            move(i);
+            move(i + 1);
         }
+        if (i == count) move(i);
         ++done;
         if constexpr (watch) {
             // A mark seen may also be an edited picture's colour inside: only a border cell counts.
             if (seen >= borderMark)
-                for (int i = 1; i <= count; ++i)
-                    if (pixels[std::uint32_t(words[i])] >= borderMark && borderSide(plan, std::uint32_t(words[i])) >= 0)
+                for (int j = 1; j <= count; ++j)
+                    if (pixels[std::uint32_t(words[j])] >= borderMark && borderSide(plan, std::uint32_t(words[j])) >= 0)
                         return done;
         }
     }
@@ -190,7 +205,7 @@ int antsFromWords(const StepPlan& plan, const std::uint64_t* words) {
         std::uint64_t at = std::uint32_t(words[i]);
         if (plan.pixels[at] >= borderMark)
             if (const int side = borderSide(plan, at); side >= 0) {
-                at = std::uint64_t(std::int64_t(at) + plan.border->wrap[side]);
+                at = std::uint64_t(std::int64_t(at) + plan.border.wrap[side]);
                 wallHit = 1;
             }
         plan.ants[i] = Ant{int(at % std::uint64_t(plan.width)), int(at / std::uint64_t(plan.width)),
@@ -214,18 +229,18 @@ long manyAntsMarked(const StepPlan& plan, long passes, bool stopAtWall, int& wal
 // The chain from one cell to the next is the cell's load, the row entry's load and an add; the
 // mark test hangs off it as a branch that is almost never taken.
 long singleAntPointer(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit) {
-    const BorderTables& t = *plan.border;
+    const BorderTables& t = plan.border;
     Ant& ant = plan.ants[1];
     std::uint8_t* const pixels = plan.pixels;
     const PointerMove* const rows = t.single;
     std::uint8_t* cell = pixels + std::ptrdiff_t(ant.y) * plan.width + ant.x;
     int heading = ant.heading & 3;
-    const PointerMove* row = rows + heading * 128;
+    const PointerMove* row = rows + heading * markedColours;
     long done = 0;
     while (done < passes) {
         const unsigned c = *cell;
-        if (c >= borderMark) [[unlikely]] {
-            const int side = borderSide(plan, std::uint64_t(cell - pixels));
+        if (c >= markedColours) [[unlikely]] {
+            const int side = c >= borderMark ? borderSide(plan, std::uint64_t(cell - pixels)) : -1;
             if (side >= 0) {
                 if (stopAtWall) break;  // the last pass wrapped: the wrap is made below
                 cell += t.wrap[side];
@@ -233,9 +248,9 @@ long singleAntPointer(const StepPlan& plan, long passes, bool stopAtWall, int& w
             }
             const unsigned move = plan.antMoves[1][c];
             *cell = std::uint8_t(move & 15);
-            heading = (int(row - rows) / 128 + int(move >> 4)) & 3;
+            heading = (int(row - rows) / markedColours + int(move >> 4)) & 3;
             cell += stepOffset(heading, plan.width);
-            row = rows + heading * 128;
+            row = rows + heading * markedColours;
             ++done;
             continue;
         }
@@ -254,7 +269,7 @@ long singleAntPointer(const StepPlan& plan, long passes, bool stopAtWall, int& w
             at = std::uint64_t(std::int64_t(at) + t.wrap[side]);
             hit = 1;
         }
-    ant = Ant{int(at % std::uint64_t(plan.width)), int(at / std::uint64_t(plan.width)), int(row - rows) / 128};
+    ant = Ant{int(at % std::uint64_t(plan.width)), int(at / std::uint64_t(plan.width)), int(row - rows) / markedColours};
     wallHit = hit;
     return done;
 }

@@ -11,6 +11,8 @@
 
 #include "engine/ant_step_forms.h"
 #include "engine/rule_set.h"
+#include "engine/run_loop.h"
+#include "formats/replay.h"
 #include "tests/support/reference_step.h"
 #include "tests/support/session.h"
 
@@ -30,13 +32,13 @@ struct MarkedStepFixture : ::testing::Test {
     }
     Ant& ant(int i) { return st.antTable.ants[std::size_t(i)]; }
     // The interior painted at random with `share` of its cells in colours 0..15, and a few cells in
-    // colours of 0x80 and above, the marks' own among them, as an edited picture may hold.
+    // colours of 16 and above, the marks' own among them, as an edited picture may hold.
     void paint(double share, unsigned seed) {
         seedRandom(st, seed);
         for (int y = a.top + 1; y < a.bottom; ++y)
             for (int x = a.left + 1; x < a.right; ++x) {
                 if (randomNumber(st) < share) s.screen.setPixel(x, y, int(randomNumber(st) * 16));
-                if (randomNumber(st) < 0.001) s.screen.setPixel(x, y, 0x80 + int(randomNumber(st) * 128));
+                if (randomNumber(st) < 0.001) s.screen.setPixel(x, y, 16 + int(randomNumber(st) * 240));
             }
     }
     void placeAtRandom(int count) {
@@ -139,18 +141,41 @@ TEST_F(MarkedStepFixture, EveryShiftAndRuleSetStepsAsTheRulesSay) {
     }
 }
 
-// Colours of 0x80 and above inside the arena, the marks' own among them, are colours to the
-// step: a block of them under one ant and under several.
+// Colours of 16 and above inside the arena, the marks' own among them, are colours to the step:
+// a block of them under one ant and under several.
 TEST_F(MarkedStepFixture, ColoursThatLookLikeMarksInsideAreColours) {
     for (int count : {1, 6}) {
         SCOPED_TRACE(std::to_string(count) + " ants");
         s.screen.clear();
         rules("RLLRRRLRLLRF", 9);
         for (int y = 290; y < 310; ++y)
-            for (int x = 390; x < 410; ++x) s.screen.setPixel(x, y, 0x80 + (x + 3 * y) % 128);
+            for (int x = 390; x < 410; ++x) s.screen.setPixel(x, y, 16 + (x + 3 * y) % 240);
         st.antCount = count;
         for (int i = 1; i <= count; ++i) ant(i) = Ant{398 + i, 300, i % 4};
         compare({1, 2, 3, 100, 1000}, false);
+    }
+}
+
+// Arenas as narrow as one cell each way, and one against the screen's edges: every step wraps on
+// some axis, and the marks of two sides lie side by side.
+TEST_F(MarkedStepFixture, NarrowArenasWrapAsTheRulesSay) {
+    const Arena arenas[] = {
+        {100, 100, 102, 102, 0, 0},  // one cell
+        {100, 100, 102, 106, 0, 0},  // one column of four
+        {100, 100, 104, 103, 0, 0},  // three by two
+        {0, 32, 799, 599, 0, 0},     // the whole screen below the text rows
+    };
+    for (const Arena& arena : arenas) {
+        SCOPED_TRACE("arena " + std::to_string(arena.left) + " " + std::to_string(arena.right));
+        s.screen.clear();
+        st.arena = arena;
+        rules("LRRRRRLLRRRLRLLR:FB", 1);
+        for (int count : {1, 9}) {
+            st.antCount = count;
+            for (int i = 1; i <= count; ++i) ant(i) = Ant{arena.left + 1 + i % 2 * (arena.right - arena.left - 2), arena.top + 1, i % 4};
+            compare({1, 2, 3, 50, 700}, false);
+            compare({1, 2, 3, 50}, true);
+        }
     }
 }
 
@@ -188,6 +213,58 @@ TEST_F(MarkedStepFixture, TheBorderComesBackWhenTheCallThrows) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_TRUE(std::equal(before.begin(), before.end(), s.screen.pixels()));
+}
+
+// A headless platform that looks at the border whenever the screen could be shown (a poll, a
+// wait, a presentation) and counts the times it found a mark there.
+class WatchingPlatform final : public HeadlessPlatform {
+public:
+    WatchingPlatform(Screen& screen, const ProgramState& state) : HeadlessPlatform(screen), screen_(screen), state_(state) {}
+    bool stepDelay(std::int32_t units) override { return look(), HeadlessPlatform::stepDelay(units); }
+    void present() override { look(), HeadlessPlatform::present(); }
+    long looks = 0, marksSeen = 0;
+
+protected:
+    Key readKey() override { return look(), HeadlessPlatform::readKey(); }
+
+private:
+    void look() {
+        const Arena& a = state_.arena;
+        ++looks;
+        for (int x = a.left; x <= a.right; ++x)
+            marksSeen += (screen_.pixel(x, a.top) >= borderMark) + (screen_.pixel(x, a.bottom) >= borderMark);
+        for (int y = a.top; y <= a.bottom; ++y)
+            marksSeen += (screen_.pixel(a.left, y) >= borderMark) + (screen_.pixel(a.right, y) >= borderMark);
+    }
+    Screen& screen_;
+    const ProgramState& state_;
+};
+
+// The run loop and the replay, with and without waits after each ant, never let the platform see
+// a marked border.
+TEST(MarkedBorderSight, NoPollWaitOrPresentationSeesAMark) {
+    auto state = std::make_unique<ProgramState>();
+    ProgramState& st = *state;
+    Screen screen;
+    WatchingPlatform platform(screen, st);
+    initialiseProgramState(st);
+    ASSERT_TRUE(setUpScreen(st, platform, 19));
+    st.historyCount = 1;
+    st.historyLog.entries[1] = HistoryEntry{"RL:LLRR", 200, 0, 3000};
+    for (int i = 1; i <= 200; ++i) st.historyLog.antStart(1, i) = AntStart{10 + 3 * i, 40 + 2 * i, i % 4};
+    st.fastReplay = 1;
+    platform.waitPolls(100);
+    startReplay(st, screen, platform);
+    EXPECT_EQ(runReplay(st, screen, platform, true), ReplayStop::finished);
+    finishReplay(st);
+    for (std::int32_t delay : {0, 1}) {
+        st.stepDelay = delay;
+        platform.waitPolls(delay == 0 ? 5000 : 20).key('x');
+        EXPECT_EQ(runLoop(st, screen, platform), RunStop::paused);
+    }
+    platform.present();
+    EXPECT_GT(platform.looks, 20);
+    EXPECT_EQ(platform.marksSeen, 0);
 }
 
 }  // namespace
