@@ -1,5 +1,6 @@
-// The pattern editor: a cross-shaped cursor moved over the arena adds points, lines and filled
-// boxes to the start pattern, and D removes the most recent entry.
+// The pattern editor: a cross-shaped cursor moved over the arena (by the keys, or to a clicked
+// cell) adds points, lines and filled boxes to the start pattern, and D removes the most recent
+// entry.
 #include <optional>
 #include <string>
 
@@ -129,6 +130,28 @@ bool moveOf(Key k, int& mx, int& my) {
     }
 }
 
+// A click puts the cursor on the clicked cell when the arrows could take it there: a cell the
+// ants can visit. Elsewhere (the border, the text rows) it does nothing.
+bool clickMove(Context& ctx) {
+    int x = 0, y = 0;
+    if (!ctx.platform.lastClick(x, y)) return false;
+    const Arena& a = ctx.state.arena;
+    if (x <= a.left || x >= a.right || y <= a.top || y >= a.bottom) return false;
+    ctx.state.drawX = x;
+    ctx.state.drawY = y;
+    return true;
+}
+
+// The editor is the one section that takes clicks: it asks for them while it runs, and stops
+// asking however it is left (a failure thrown through a poll included).
+struct ClicksWanted {
+    explicit ClicksWanted(Platform& p) : platform(p) { platform.wantClicks(true); }
+    ~ClicksWanted() { platform.wantClicks(false); }
+    ClicksWanted(const ClicksWanted&) = delete;
+    ClicksWanted& operator=(const ClicksWanted&) = delete;
+    Platform& platform;
+};
+
 // The entry text the editor makes: the kind letter, then a blank and the digits of each number.
 std::string entryText(char kind, std::initializer_list<int> numbers) {
     std::string text(1, kind);
@@ -246,6 +269,7 @@ Section patternEditorSection(Context& ctx) {
     drawTitleHeader(s, ctx.screen);
     ctx.screen.print("Draw pattern... ");
     redraw(ed);
+    const ClicksWanted clicks(ctx.platform);
     for (;;) {
         Key k = ctx.platform.pollKey();
         if (k.none()) {
@@ -253,6 +277,10 @@ Section patternEditorSection(Context& ctx) {
             continue;
         }
         if (k.isClose()) return Section::exitConfirm;
+        if (k == Key::click) {
+            if (clickMove(ctx)) redraw(ed);
+            continue;
+        }
         int mx, my;
         if (moveOf(k, mx, my)) {
             s.drawX += mx;

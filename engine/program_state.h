@@ -128,6 +128,8 @@ struct ProgramState {
     std::int32_t iterations = 0;     // the counter the status line shows; wraps at iterationWrap
     std::int64_t runIterations = 0;  // the true count of the run, never wrapping (kept for the history)
     int iterationOverflow = 0;
+    // Every ant move made since start-up, by runs and replays alike: the window's measured speed.
+    std::uint64_t movesMade = 0;
     int wallHit = 0;
     int statusOffset = 0;
     HighwayNote highwayNote;

@@ -63,6 +63,7 @@ void stepThisPass(const StepPlan& plan, ProgramState& s, Screen& screen, Platfor
         const std::int32_t before = s.iterations;
         s.iterations += std::int32_t(made - 1);
         s.runIterations += made - 1;
+        s.movesMade += std::uint64_t(made - 1) * std::uint64_t(s.antCount);
         platform.skipPolls(made - 1);
         printFoldedRefresh(s, screen, before);
     }
@@ -124,6 +125,7 @@ RunStop runLoop(ProgramState& s, Screen& screen, Platform& platform) {
     for (;;) {
         stepThisPass(plan, s, screen, platform);
         ++s.runIterations;
+        s.movesMade += std::uint64_t(s.antCount);
         watch.afterPasses();
         // Counted wide so that a counter already at the wrap cannot overflow.
         if (std::int64_t(s.iterations) + 1 >= iterationWrap) {

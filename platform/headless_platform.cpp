@@ -8,6 +8,26 @@ HeadlessPlatform& HeadlessPlatform::key(Key k) {
     return *this;
 }
 
+HeadlessPlatform& HeadlessPlatform::click(int x, int y) {
+    Step step{Step::press, Key::click, 0, 0, {}};
+    step.x = x;
+    step.y = y;
+    script_.push_back(std::move(step));
+    return *this;
+}
+
+bool HeadlessPlatform::lastClick(int& x, int& y) {
+    if (!clicked_) return false;
+    x = clickX_;
+    y = clickY_;
+    return true;
+}
+
+void HeadlessPlatform::dropUnwantedClicks() {
+    while (!clicksWanted_ && !script_.empty() && script_.front().kind == Step::press && script_.front().k == Key::click)
+        script_.pop_front();
+}
+
 HeadlessPlatform& HeadlessPlatform::keys(std::string_view characters) {
     for (char c : characters) key(c);
     return *this;
@@ -48,6 +68,8 @@ bool HeadlessPlatform::setMode(int width, int height) {
 
 bool HeadlessPlatform::settle(bool countPoll) {
     while (!script_.empty()) {
+        dropUnwantedClicks();
+        if (script_.empty()) return false;
         Step& step = script_.front();
         if (step.kind == Step::press) return true;
         if (step.kind == Step::idle) {
@@ -64,6 +86,7 @@ bool HeadlessPlatform::settle(bool countPoll) {
 bool HeadlessPlatform::keyByClock() {
     while (!script_.empty() && script_.front().kind == Step::clock && now_ >= script_.front().seconds)
         script_.pop_front();
+    dropUnwantedClicks();
     return !script_.empty() && script_.front().kind == Step::press;
 }
 
@@ -74,7 +97,13 @@ Key HeadlessPlatform::readKey() {
         if (script_.empty()) throw ScriptExhausted{};
         return Key{};
     }
-    Key k = script_.front().k;
+    const Step& step = script_.front();
+    const Key k = step.k;
+    if (k == Key::click) {
+        clicked_ = true;
+        clickX_ = step.x;
+        clickY_ = step.y;
+    }
     script_.pop_front();
     return k;
 }

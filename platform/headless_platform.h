@@ -28,6 +28,9 @@ public:
     HeadlessPlatform& type(std::string_view line);                 // the characters, then Enter
     HeadlessPlatform& closeRequest() { return key(Key::closeRequest()); }
     HeadlessPlatform& arrow(char letter) { return key(Key::extendedKey(letter)); }
+    // A left click on screen pixel (x, y): polled as Key::click while clicks are wanted, dropped
+    // unseen otherwise, as the window does.
+    HeadlessPlatform& click(int x, int y);
     // The next `polls` polls find no key.
     HeadlessPlatform& waitPolls(long polls);
     // Polls find no key until the condition holds (checked at each poll and pause).
@@ -60,6 +63,10 @@ public:
     std::uint64_t timeOfDaySeed() override { return seed_; }
     void setSeed(std::uint64_t seed) { seed_ = seed; }
 
+    void wantClicks(bool wanted) override { clicksWanted_ = wanted; }
+    bool lastClick(int& x, int& y) override;
+    bool clicksWanted() const { return clicksWanted_; }
+
     long polls() const { return polls_; }
     long presents() const { return presents_; }
     double progress() const { return progress_; }  // the last share shown, -1 when none
@@ -74,7 +81,10 @@ private:
         long polls = 0;
         double seconds = 0;
         std::function<bool()> condition;
+        int x = 0, y = 0;  // a click's pixel
     };
+    // Drops clicks at the front that no one asked for.
+    void dropUnwantedClicks();
     // Drops finished waits; true when a key is at the front.
     bool settle(bool countPoll);
     // Drops finished clock waits only; true when a key is at the front.
@@ -88,6 +98,9 @@ private:
     std::uint64_t seed_ = 12345;
     bool refuseModes_ = false;
     bool displayOpen_ = false;
+    bool clicksWanted_ = false;
+    bool clicked_ = false;
+    int clickX_ = 0, clickY_ = 0;
 };
 
 }  // namespace virn

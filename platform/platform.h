@@ -35,6 +35,9 @@ struct Key {
     // The cursor block, which the keypad with Num Lock off sends too (its 7 is home, 3 page down).
     static const Key up, down, left, right, home, end, pageUp, pageDown, insert, del;
     static const Key f1, f2, f3, f4, f5, f6, f7, f8, f9, f10;
+    // A left click on the picture, given only while the dialogue asks for clicks (see
+    // Platform::wantClicks); no key of the keyboard gives it.
+    static const Key click;
 };
 
 inline constexpr char keyEnter = 13;
@@ -65,6 +68,7 @@ inline constexpr Key Key::f7 = Key::extendedKey('A');
 inline constexpr Key Key::f8 = Key::extendedKey('B');
 inline constexpr Key Key::f9 = Key::extendedKey('C');
 inline constexpr Key Key::f10 = Key::extendedKey('D');
+inline constexpr Key Key::click = Key::extendedKey('\xFF');
 
 // The length of one step delay unit, in seconds, on every platform.
 inline constexpr double stepDelayUnitSeconds = 0.375e-6;
@@ -105,6 +109,16 @@ public:
     // Shows how far a long task has come, as a share 0..1 (the window in its title, a few times a
     // second at most); a negative share ends the display.
     virtual void showProgress(double share) { (void)share; }
+    // While wanted, a left click (press and release on one pixel, the picture not dragged) comes
+    // as Key::click, in turn with the keys; otherwise the mouse never reaches the dialogue. Only a
+    // section that places things by pointing asks for them, and it stops asking when it leaves:
+    // clicks still queued are then dropped, so no other section sees one.
+    virtual void wantClicks(bool wanted) { (void)wanted; }
+    // The screen pixel of the click most recently polled; false when no click has been.
+    virtual bool lastClick(int& x, int& y) {
+        (void)x, (void)y;
+        return false;
+    }
     // Presents the screen now (the window also presents by itself at frame deadlines).
     virtual void present() = 0;
     // Seconds on a monotonic clock.

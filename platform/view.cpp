@@ -67,4 +67,42 @@ ArenaView draggedBy(const ArenaView& start, const ViewArea& area, int dx, int dy
     return clampedView(moved, area);
 }
 
+int nearestAnt(const AntMark* marks, int count, int x, int y) {
+    int nearest = -1;
+    long best = 0;
+    for (int i = 0; i < count; ++i) {
+        const long dx = marks[i].x - x, dy = marks[i].y - y;
+        const long distance = dx * dx + dy * dy;
+        if (nearest < 0 || distance < best) {
+            nearest = i;
+            best = distance;
+        }
+    }
+    return nearest;
+}
+
+ArenaView centredOn(const ArenaView& view, const ViewArea& area, int x, int y) {
+    return clampedView({view.factor, x - shownWidth(view, area) / 2, y - shownHeight(view, area) / 2}, area);
+}
+
+bool blockAt(const ArenaView& view, const ViewArea& area, int x, int y, int& left, int& top) {
+    left = area.x + (x - view.left) * view.factor;
+    top = area.y + (y - view.top) * view.factor;
+    constexpr int frame = 2;
+    return left + view.factor + frame > area.x && left - frame < area.x + area.width &&
+           top + view.factor + frame > area.y && top - frame < area.y + area.height;
+}
+
+int headingWedge(int factor, int heading, Span* spans) {
+    const int lines = std::min(factor / 2, maxWedgeSpans);
+    for (int r = 0; r < lines; ++r) {
+        // Line r from the block's edge the ant faces: the 2r + 2 pixels about the middle.
+        const int from = factor / 2 - 1 - r, length = 2 * r + 2;
+        const int along = heading == 0 || heading == 3 ? r : factor - 1 - r;
+        if (heading == 0 || heading == 2) spans[r] = {from, along, length, 1};
+        else spans[r] = {along, from, 1, length};
+    }
+    return lines;
+}
+
 }  // namespace virn

@@ -1,5 +1,6 @@
 // The program's entry point: the command line, the SDL window, the signal handlers, the program
 // state and the dialogue.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -27,7 +28,26 @@ const char* usage =
     "  --version    show the version\n"
     "\n"
     "In the window: F11 or Alt+Enter full screen, F12 saves a picture that opens as its history,\n"
-    "the mouse wheel zooms the arena, dragging pans it, a double click shows it whole.\n";
+    "the mouse wheel zooms the arena, dragging pans it, a double click shows it whole; from 4x\n"
+    "up each ant is marked with its heading, and a right click follows the ant nearest the\n"
+    "pointer (a right click, drag or double click ends it). In the pattern editor a click puts\n"
+    "the cursor on the clicked cell.\n";
+
+// The ants of the run or the replay on the screen, while there is one: from a run's start (or its
+// loop, when the log was too full to record it) until New or the rerun clears the field, and from
+// a replay's first entry on.
+int antMarks(const virn::ProgramState& s, virn::AntMark* marks, int capacity) {
+    using virn::RecoveryPoint;
+    const bool inRun = s.recoveryPoint == RecoveryPoint::reentermainloop || s.recoveryPoint == RecoveryPoint::pausedmenu;
+    const bool inReplay = s.replayEntry >= 1 && s.replayEntry <= s.historyCount;
+    if (!inRun && !s.runRecorded && !inReplay) return 0;
+    const int count = std::clamp(s.antCount, 0, std::min(capacity, int(s.antTable.ants.size()) - 1));
+    for (int i = 1; i <= count; ++i) {
+        const virn::Ant& ant = s.antTable.ants[std::size_t(i)];
+        marks[i - 1] = {ant.x, ant.y, ant.heading};
+    }
+    return count;
+}
 
 }  // namespace
 
@@ -58,7 +78,9 @@ int main(int argc, char** argv) {
                             return texts;
                         },
                         [&shown] { return shown.stepDelay; },
-                        [&shown] { return static_cast<const char*>(shown.highwayNote.text); }});
+                        [&shown] { return static_cast<const char*>(shown.highwayNote.text); },
+                        [&shown](virn::AntMark* marks, int capacity) { return antMarks(shown, marks, capacity); },
+                        [&shown] { return shown.movesMade; }});
     virn::installSignalHandlers();
     virn::Context ctx{*state, screen, *platform};
     return virn::runProgram(ctx, startFile);

@@ -262,5 +262,54 @@ TEST(PatternEditorTest, EntriesFromAFileArePaintedOnEntryAndTheLastIsShown) {
     EXPECT_EQ(s.text(2, 30), "Entry #2: not drawable but the last one taken");
 }
 
+// A click puts the cursor on the clicked cell as the arrows would, so the tools act there; a click
+// where the arrows cannot go does nothing.
+TEST(PatternEditorTest, AClickPutsTheCursorOnTheClickedCell) {
+    Session probe;
+    const Arena a = probe.state.arena;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> clicks;  // each click followed by the key below
+        const char* keys;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"a point where clicked", {{500, 250}}, "P", {"P 500 250 1"}},
+        {"a line between two clicks", {{100, 100}, {180, 120}}, "LL", {"L 100 100 180 120 1"}},
+        {"a box between two clicks", {{a.left + 1, a.top + 1}, {a.right - 1, a.bottom - 1}}, "FF",
+         {"F " + std::to_string(a.left + 1) + " " + std::to_string(a.top + 1) + " " + std::to_string(a.right - 1) +
+          " " + std::to_string(a.bottom - 1) + " 1"}},
+        {"on the border: no move", {{a.left, 250}}, "P", {"P 399 314 1"}},
+        {"past the border: no move", {{a.right + 1, 250}}, "P", {"P 399 314 1"}},
+        {"on the text rows: no move", {{100, 10}}, "P", {"P 399 314 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorSession s;
+        for (std::size_t i = 0; i < c.clicks.size(); ++i) s.platform.click(c.clicks[i].first, c.clicks[i].second).key(c.keys[i]);
+        s.platform.key('Q');
+        EXPECT_EQ(s.runEditor(), Section::patternMenu);
+        ASSERT_EQ(s.count(), int(c.entries.size()));
+        for (std::size_t k = 0; k < c.entries.size(); ++k) EXPECT_EQ(s.entry(int(k) + 1), c.entries[k]);
+        EXPECT_FALSE(s.platform.clicksWanted());
+    }
+    EditorSession s;
+    s.platform.click(500, 250).key('P').key('Q');
+    s.runEditor();
+    EXPECT_EQ(s.screen.pixel(500, 250), 1);
+    EXPECT_EQ(s.row(2).substr(0, 24), "X = 500  Y = 250  C = 1 ");
+}
+
+// Only the editor takes clicks: one that comes while another section runs never reaches it, not
+// even as "any key".
+TEST(PatternEditorTest, ClicksOutsideTheEditorAreNoKeys) {
+    EditorSession s;
+    s.platform.key('q').click(500, 250).key('x');
+    EXPECT_EQ(s.runEditor(), Section::patternMenu);
+    EXPECT_EQ(s.platform.pollKey(), Key::character('x'));
+    int x = 0, y = 0;
+    EXPECT_FALSE(s.platform.lastClick(x, y));
+}
+
 }  // namespace
 }  // namespace virn

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "dialogue/driver.h"
+#include "engine/screen_setup.h"
 #include "platform/headless_platform.h"
 #include "platform/sdl/sdl_test_hooks.h"
 
@@ -142,6 +143,44 @@ TEST(SdlDialogue, MouseEventsChangeNeitherTheScreenNorTheDialogue) {
     EXPECT_TRUE(rowsContain(screen, "(currently rule 235 = RRRLRLRR)"));
     EXPECT_EQ(state->ruleNumberMode, headlessState->ruleNumberMode);
     EXPECT_EQ(state->recoveryPoint, headlessState->recoveryPoint);
+}
+
+// The pattern editor asks the window for clicks: a click through real SDL events puts the cursor
+// where the headless editor's scripted click puts it, so P leaves the same screen and entry.
+TEST(SdlDialogue, TheEditorTakesAWindowClickAsTheHeadlessOneTakesAScriptedClick) {
+    auto editOn = [](Platform& platform, ProgramState& state, Screen& screen) {
+        initialiseProgramState(state);
+        EXPECT_TRUE(setUpScreen(state, platform, 19));
+        state.drawX = 399, state.drawY = 314, state.drawColour = 1;
+        Context ctx{state, screen, platform};
+        return runSection(ctx, Section::patternEditor);
+    };
+    auto headlessState = std::make_unique<ProgramState>();
+    Screen headlessScreen;
+    HeadlessPlatform headless{headlessScreen};
+    headless.click(500, 250).key('p').key('q');
+    EXPECT_EQ(editOn(headless, *headlessState, headlessScreen), Section::patternMenu);
+    ASSERT_EQ(headlessState->patternCount, 1);
+    EXPECT_EQ(headlessState->startPattern.patternEntries[1], "P 500 250 1");
+
+    auto state = std::make_unique<ProgramState>();
+    Screen screen;
+    std::string error;
+    auto window = createSdlPlatform(screen, error);
+    if (!window || !window->setMode(800, 600)) GTEST_SKIP() << "no SDL video driver: " << error;
+    using sdltest::MouseButton;
+    sdltest::pushMouseButton(*window, MouseButton::left, true, 500, 250);
+    sdltest::pushMouseButton(*window, MouseButton::left, false, 500, 250);
+    sdltest::pushText("pq");
+    Watchdog watchdog;
+    EXPECT_EQ(editOn(*window, *state, screen), Section::patternMenu);
+    watchdog.stop();
+    EXPECT_FALSE(watchdog.fired()) << "the window session did not end on its script";
+    ASSERT_EQ(state->patternCount, 1);
+    EXPECT_EQ(state->startPattern.patternEntries[1], "P 500 250 1");
+    const std::size_t size = std::size_t(screen.width()) * std::size_t(screen.height());
+    ASSERT_EQ(screen.width(), headlessScreen.width());
+    EXPECT_TRUE(std::equal(screen.pixels(), screen.pixels() + size, headlessScreen.pixels()));
 }
 
 }  // namespace

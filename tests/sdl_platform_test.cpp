@@ -420,4 +420,224 @@ TEST_F(SdlWindow, PictureCarriesTheHooksTexts) {
     EXPECT_EQ(pictures, 1);
 }
 
+// The window's pixel colours over a rectangle, as "x y" of those of one colour.
+std::vector<std::pair<int, int>> pixelsOf(virn::WindowPlatform& platform, std::uint32_t rgb, int x0, int y0, int x1, int y1) {
+    std::vector<std::pair<int, int>> found;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            std::uint32_t shown = 0;
+            if (windowPixel(platform, x, y, shown) && shown == rgb) found.emplace_back(x, y);
+        }
+    return found;
+}
+
+constexpr std::uint32_t markColour = 0xAAD700;  // the marks' yellow green
+constexpr std::uint32_t red = 0xAA0000;          // palette colour 4
+
+// Zoomed to 8x about window point (300, 200): pixels 263.. x 179.. shown, pixel (300, 200) as the
+// block 296..303 x 200..207.
+void zoomTo8(virn::WindowPlatform& platform) {
+    pushMouseMotion(platform, 300, 200);
+    pushMouseWheel(platform, 5);
+}
+
+// From 4x up each ant's block is framed and the half it faces filled, over the picture only: the
+// screen's bytes stay as they were.
+TEST_F(SdlWindow, AntsAreMarkedOverTheZoomedPictureOnly) {
+    std::vector<virn::AntMark> ants = {{300, 200, 1}};
+    platform->setHooks({.ants = [&](virn::AntMark* marks, int capacity) {
+                            const int n = std::min(int(ants.size()), capacity);
+                            std::copy(ants.begin(), ants.begin() + n, marks);
+                            return n;
+                        }});
+    for (int x = 290; x <= 310; ++x)
+        for (int y = 190; y <= 210; ++y) screen.setPixel(x, y, 4);
+    const std::vector<std::uint8_t> before(screen.pixels(), screen.pixels() + 640 * 480);
+    zoomTo8(*platform);
+    platform->pause(0.05);
+    ASSERT_EQ(platform->zoomFactor(), 8);
+    std::uint32_t rgb = 0;
+    if (!windowPixel(*platform, 297, 203, rgb)) GTEST_SKIP() << "this driver cannot read the window back";
+    const struct {
+        const char* name;
+        int heading;
+        int x, y;
+        std::uint32_t rgb;
+    } cases[] = {
+        {"facing right: the right half", 1, 302, 203, markColour},
+        {"facing right: the left half is the cell", 1, 297, 203, red},
+        {"the ring around the block", 1, 295, 204, markColour},
+        {"the black ring outside it", 1, 294, 204, 0},
+        {"facing left: the left half", 3, 297, 203, markColour},
+        {"facing left: the right half is the cell", 3, 302, 203, red},
+        {"facing up: the top middle", 0, 300, 200, markColour},
+        {"facing up: the bottom half is the cell", 0, 300, 206, red},
+        {"facing down: the bottom middle", 2, 299, 207, markColour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ants[0].heading = c.heading;
+        platform->pause(0.05);  // a frame reads the ants
+        platform->present();    // however slow the last presentation was
+        ASSERT_TRUE(windowPixel(*platform, c.x, c.y, rgb));
+        EXPECT_EQ(rgb, c.rgb) << std::hex << rgb;
+    }
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.pixels()));
+    // Below 4x nothing is marked.
+    pushMouseWheel(*platform, -3);
+    platform->pause(0.05);
+    platform->present();
+    EXPECT_EQ(platform->zoomFactor(), 3);
+    EXPECT_TRUE(pixelsOf(*platform, markColour, 250, 150, 350, 250).empty());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.pixels()));
+}
+
+// A right click follows the ant nearest the pointer: the view keeps it in the middle as it moves,
+// until a right click, a drag, a double click or the middle button; the title names it.
+TEST_F(SdlWindow, ARightClickFollowsTheNearestAnt) {
+    std::vector<virn::AntMark> ants = {{100, 400, 0}, {300, 200, 1}};
+    platform->setHooks({.ants = [&](virn::AntMark* marks, int capacity) {
+                            const int n = std::min(int(ants.size()), capacity);
+                            std::copy(ants.begin(), ants.begin() + n, marks);
+                            return n;
+                        }});
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } enders[] = {
+        {"a right click", [&] { pushMouseButton(*platform, MouseButton::right, true, 200, 200); }},
+        {"a drag", [&] {
+             pushMouseButton(*platform, MouseButton::left, true, 200, 200);
+             pushMouseMotion(*platform, 230, 200);
+             pushMouseButton(*platform, MouseButton::left, false, 230, 200);
+         }},
+        {"a double click", [&] { pushMouseButton(*platform, MouseButton::left, true, 200, 200, 2); }},
+        {"the middle button", [&] { pushMouseButton(*platform, MouseButton::middle, true, 200, 200); }},
+    };
+    for (const auto& e : enders) {
+        SCOPED_TRACE(e.name);
+        ants[1] = {300, 200, 1};
+        zoomTo8(*platform);
+        pushMouseButton(*platform, MouseButton::right, true, 310, 210);
+        pushMouseButton(*platform, MouseButton::right, false, 310, 210);
+        platform->pause(0.05);
+        EXPECT_EQ(platform->followedAnt(), 2);
+        // 80 x 56 pixels shown: the ant's block starts at window (320, 256) wherever it goes.
+        for (const virn::AntMark& to : {virn::AntMark{500, 300, 2}, virn::AntMark{501, 300, 1}, virn::AntMark{320, 240, 0}}) {
+            ants[1] = to;
+            pushMouseMotion(*platform, 323, 259);
+            platform->pause(0.05);
+            const std::string title = windowTitle(*platform);
+            EXPECT_NE(title.find("x " + std::to_string(to.x) + " y " + std::to_string(to.y) + " "), std::string::npos) << title;
+            EXPECT_NE(title.find("following ant 2"), std::string::npos) << title;
+        }
+        e.end();
+        EXPECT_TRUE(drain().empty());
+        platform->pause(0.05);
+        EXPECT_EQ(platform->followedAnt(), 0);
+        EXPECT_EQ(windowTitle(*platform).find("following"), std::string::npos);
+        pushMouseButton(*platform, MouseButton::middle, true, 200, 200);
+        drain();
+    }
+    // Following ends with the ant's run.
+    pushMouseMotion(*platform, 100, 400);
+    pushMouseButton(*platform, MouseButton::right, true, 100, 400);
+    platform->pause(0.05);
+    EXPECT_EQ(platform->followedAnt(), 1);
+    ants.clear();
+    platform->pause(0.05);
+    EXPECT_EQ(platform->followedAnt(), 0);
+}
+
+// While the dialogue asks, a left press and release on one pixel is a click, polled in turn with
+// the keys, naming the pixel under the pointer; a drag, a double click's second press or a click
+// nobody asked for is none, and clicks still queued when the asking ends are dropped.
+TEST_F(SdlWindow, LeftClicksReachTheDialogueOnlyWhenAskedFor) {
+    zoomTo8(*platform);  // window (100, 100) shows pixel (275, 187)
+    EXPECT_TRUE(drain().empty());
+    const struct {
+        const char* name;
+        bool wanted;
+        std::function<void()> push;
+        std::vector<Key> keys;
+        int x, y;  // the last click's pixel
+    } cases[] = {
+        {"a click", true, [&] {
+             pushMouseButton(*platform, MouseButton::left, true, 100, 100);
+             pushMouseButton(*platform, MouseButton::left, false, 100, 100);
+         }, {Key::click}, 275, 187},
+        {"a click between keys, a jiggle inside the block", true, [&] {
+             pushText("a");
+             pushMouseButton(*platform, MouseButton::left, true, 104, 100);
+             pushMouseMotion(*platform, 106, 102);
+             pushMouseButton(*platform, MouseButton::left, false, 106, 102);
+             pushText("b");
+         }, {Key::character('a'), Key::click, Key::character('b')}, 276, 187},
+        {"a click on the text rows", true, [&] {
+             pushMouseButton(*platform, MouseButton::left, true, 50, 10);
+             pushMouseButton(*platform, MouseButton::left, false, 50, 10);
+         }, {Key::click}, 50, 10},
+        {"unasked", false, [&] {
+             pushMouseButton(*platform, MouseButton::left, true, 100, 100);
+             pushMouseButton(*platform, MouseButton::left, false, 100, 100);
+         }, {}, 50, 10},
+        {"a drag (the view moves 5 pixels left)", true, [&] {
+             pushMouseButton(*platform, MouseButton::left, true, 100, 100);
+             pushMouseMotion(*platform, 140, 100);
+             pushMouseButton(*platform, MouseButton::left, false, 140, 100);
+         }, {}, 50, 10},
+        {"a double click: the first press only", true, [&] {
+             pushMouseButton(*platform, MouseButton::left, true, 300, 300);
+             pushMouseButton(*platform, MouseButton::left, false, 300, 300);
+             pushMouseButton(*platform, MouseButton::left, true, 300, 300, 2);
+             pushMouseButton(*platform, MouseButton::left, false, 300, 300, 2);
+         }, {Key::click}, 295, 212},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform->wantClicks(c.wanted);
+        c.push();
+        EXPECT_EQ(describe(drain()), describe(c.keys));
+        int x = 0, y = 0;
+        EXPECT_TRUE(platform->lastClick(x, y));
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+    platform->wantClicks(true);
+    pushText("a");
+    pushMouseButton(*platform, MouseButton::left, true, 300, 300);
+    pushMouseButton(*platform, MouseButton::left, false, 300, 300);
+    pushText("b");
+    EXPECT_TRUE(platform->keyWaiting());
+    platform->wantClicks(false);
+    EXPECT_EQ(describe(drain()), describe({Key::character('a'), Key::character('b')}));
+}
+
+// The title shows the moves a second actually made beside the step delay, once a tenth of a
+// second has been measured, and measures afresh when the delay changes.
+TEST_F(SdlWindow, TheTitleShowsTheMeasuredSpeed) {
+    const auto start = std::chrono::steady_clock::now();
+    std::int32_t delay = 128;
+    double perSecond = 20'600;
+    std::uint64_t base = 0;
+    auto since = start;
+    auto moves = [&] {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+        return base + std::uint64_t(seconds * perSecond);
+    };
+    platform->setHooks({.stepDelay = [&] { return delay; }, .moves = moves});
+    platform->pause(0.02);
+    EXPECT_EQ(windowTitle(*platform), "VIRN  delay 128");
+    platform->pause(0.7);
+    EXPECT_EQ(windowTitle(*platform), "VIRN  delay 128: 20.6 k moves/s");
+    base = moves();
+    since = std::chrono::steady_clock::now();
+    delay = 0;
+    perSecond = 188e6;
+    platform->pause(0.05);  // a new delay: no figure of the old one beside it
+    EXPECT_EQ(windowTitle(*platform), "VIRN  full speed");
+    platform->pause(0.8);
+    EXPECT_EQ(windowTitle(*platform), "VIRN  full speed, 188 M moves/s");
+}
+
 }  // namespace

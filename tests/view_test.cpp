@@ -1,6 +1,8 @@
-// The window view's arithmetic: factor steps, zooming about the pointer, dragging, and the view
-// kept inside the arena of an 800 x 600 screen.
+// The window view's arithmetic: factor steps, zooming about the pointer, dragging, the view kept
+// inside the arena of an 800 x 600 screen, following an ant and the shape of the ants' marks.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "platform/view.h"
 
@@ -83,6 +85,80 @@ TEST(ViewTest, OnlyTheArenaBelowTheTextRowsIsUnderThePointer) {
     EXPECT_FALSE(overArea(area, 800, 300));
     EXPECT_FALSE(overArea(area, 400, 600));
     EXPECT_FALSE(overArea(area, -1, 300));
+}
+
+TEST(ViewTest, TheNearestAntIsTheFirstOfEquals) {
+    const AntMark marks[] = {{100, 100, 0}, {200, 100, 1}, {150, 300, 2}};
+    const struct {
+        int x, y, count, nearest;
+    } cases[] = {
+        {100, 100, 3, 0}, {190, 90, 3, 1}, {150, 250, 3, 2}, {150, 100, 3, 0},  // halfway: the first
+        {799, 599, 3, 2}, {150, 100, 1, 0}, {400, 300, 0, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nearestAnt(marks, c.count, c.x, c.y), c.nearest) << c.x << " " << c.y;
+}
+
+// The followed ant's block sits in the middle of the area, or as near it as the edges allow.
+TEST(ViewTest, FollowingCentresTheAntWithinTheArena) {
+    const struct {
+        int factor, x, y;
+        ArenaView expected;
+    } cases[] = {
+        {8, 400, 300, {8, 350, 265}},   // 100 x 71 shown: its block at window 400, 312
+        {16, 401, 299, {16, 376, 281}}, // 50 x 36 shown
+        {8, 3, 40, {8, 0, 32}},         // held at the top-left edges
+        {8, 797, 598, {8, 700, 529}},   // and at the bottom-right ones
+        {1, 400, 300, {1, 0, 32}},      // the whole picture stays whole
+    };
+    for (const auto& c : cases) {
+        const ArenaView view = centredOn({c.factor, 123, 45}, area, c.x, c.y);
+        EXPECT_EQ(view, c.expected) << c.factor << " " << c.x << " " << c.y;
+        EXPECT_TRUE(c.x >= view.left && c.x < view.left + shownWidth(view, area));
+        EXPECT_TRUE(c.y >= view.top && c.y < view.top + shownHeight(view, area));
+    }
+    int left = 0, top = 0;
+    ASSERT_TRUE(blockAt({8, 350, 265}, area, 400, 300, left, top));
+    EXPECT_EQ(left, 400);
+    EXPECT_EQ(top, 312);
+}
+
+TEST(ViewTest, ABlockIsSeenWhileItOrItsFrameReachesTheArea) {
+    const ArenaView view{8, 350, 265};  // pixels 350..449 x 265..335 shown
+    const struct {
+        int x, y;
+        bool seen;
+    } cases[] = {
+        {350, 265, true}, {449, 335, true}, {349, 300, true}, {450, 300, true},  // just outside: its frame shows
+        {348, 300, false}, {451, 300, false}, {400, 263, false}, {400, 337, false},
+    };
+    for (const auto& c : cases) {
+        int left = 0, top = 0;
+        EXPECT_EQ(blockAt(view, area, c.x, c.y, left, top), c.seen) << c.x << " " << c.y;
+    }
+}
+
+// The wedge fills the half of the block the ant faces, from two middle pixels at that edge to the
+// whole width at the middle.
+TEST(ViewTest, TheHeadingWedgePointsTheWayTheAntFaces) {
+    const struct {
+        int factor, heading;
+        std::vector<Span> spans;
+    } cases[] = {
+        {4, 0, {{1, 0, 2, 1}, {0, 1, 4, 1}}},
+        {4, 1, {{3, 1, 1, 2}, {2, 0, 1, 4}}},
+        {4, 2, {{1, 3, 2, 1}, {0, 2, 4, 1}}},
+        {4, 3, {{0, 1, 1, 2}, {1, 0, 1, 4}}},
+        {8, 0, {{3, 0, 2, 1}, {2, 1, 4, 1}, {1, 2, 6, 1}, {0, 3, 8, 1}}},
+        {6, 1, {{5, 2, 1, 2}, {4, 1, 1, 4}, {3, 0, 1, 6}}},
+    };
+    for (const auto& c : cases) {
+        Span spans[maxWedgeSpans];
+        const int n = headingWedge(c.factor, c.heading, spans);
+        EXPECT_EQ(std::vector<Span>(spans, spans + n), c.spans) << c.factor << " " << c.heading;
+    }
+    Span spans[maxWedgeSpans];
+    ASSERT_EQ(headingWedge(16, 2, spans), maxWedgeSpans);
+    EXPECT_EQ(spans[maxWedgeSpans - 1], (Span{0, 8, 16, 1}));
 }
 
 }  // namespace

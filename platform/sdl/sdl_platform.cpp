@@ -3,7 +3,8 @@
 // window responsive. The only file of the shipped program that includes SDL.
 //
 // Sections: timing helpers and the display-loss note; the platform class (modes, presentation and
-// the view, events with the key tables and the mouse, waits); the factory.
+// the view with the ants' marks, following an ant, the title with the measured speed, events with
+// the key tables and the mouse, clicks for the dialogue, waits); the factory.
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
@@ -20,6 +21,7 @@
 
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/move_rate.h"
 #include "platform/png_writer.h"
 #include "platform/view.h"
 
@@ -42,7 +44,11 @@ constexpr Nanos sleepThresholdNanos = 2'000'000;  // shorter step delays spin, l
 constexpr Nanos titleNanos = 4 * nanosPerSecond;  // how long the title names a saved picture
 constexpr Nanos maxPresentGapNanos = nanosPerSecond / 2;  // however slow the display, 2 pictures a second
 constexpr double delayUnitNanos = stepDelayUnitSeconds * 1e9;
+constexpr Nanos rateShownNanos = nanosPerSecond / 4;  // how long the title keeps one measured speed
 constexpr std::size_t queueCapacity = 256;
+// The ants' marks: the colour farthest from all sixteen of the palette (a yellow green), framed in
+// black, so that a mark shows on every colour.
+constexpr Uint8 markRed = 170, markGreen = 215, markBlue = 0;
 constexpr long maxCountdown = 1'000'000;
 
 Nanos steadyNow() {
@@ -102,6 +108,9 @@ public:
     std::uint32_t windowId() const override { return window_ ? SDL_GetWindowID(window_) : 0; }
     long presents() const override { return presents_; }
     int zoomFactor() const override { return view_.factor; }
+    int followedAnt() const override { return followed_; }
+    void wantClicks(bool wanted) override;
+    bool lastClick(int& x, int& y) override;
 
 protected:
     Key readKey() override;
@@ -114,6 +123,7 @@ private:
     void handleKeyDown(const SDL_KeyboardEvent& key);
     void pushTypedText(const char* utf8);
     void push(Key key);
+    void pushClick(int x, int y);
     void render();
     void toggleFullscreen();
     void saveScreenshot();
@@ -122,9 +132,17 @@ private:
     void updateScaling();
     ViewArea viewArea() { return arenaAreaOf(screen().width(), screen().height()); }
     void drawView();
+    void drawAntMarks(const ViewArea& area);
     void setView(const ArenaView& view);
+    void readAnts();
+    void toggleFollowing();
+    void followAnt();
     void handleMouseButton(const SDL_MouseButtonEvent& button);
+    void handleLeftButton(const SDL_MouseButtonEvent& button);
+    bool pixelAt(int x, int y, int& pixelX, int& pixelY);
     void pointerMoved(int x, int y);
+    void measureSpeed(Nanos now);
+    int printSpeed(char* title, std::size_t size);
     void updateTitle();
     void watchDisplay();
 
@@ -137,11 +155,16 @@ private:
     std::vector<std::uint8_t> shown_;  // the pixels as last presented
     std::uint64_t shownChange_ = ~std::uint64_t(0);
     bool dirty_ = true;  // exposed, resized or switched: present even if nothing changed
+    bool restage_ = false;  // the texture is current, but the view or the marks over it moved
     long presents_ = 0;
 
     Key queue_[queueCapacity];
+    int clickAt_[queueCapacity][2];  // the pixel of a click in the queue's slot of the same index
     std::size_t head_ = 0;
     std::size_t count_ = 0;
+    bool clicksWanted_ = false;
+    bool clicked_ = false;  // a click has been polled, on pixel (clickX_, clickY_)
+    int clickX_ = 0, clickY_ = 0;
 
     const Nanos start_;
     Nanos deadline_ = 0;   // the next frame: pump the events and present
@@ -150,7 +173,7 @@ private:
     long countdown_ = 1;
     long countdownSet_ = 1;
     Nanos titleResetAt_ = 0;
-    char title_[160] = "VIRN";  // the title shown, rebuilt at frame deadlines without allocating
+    char title_[256] = "VIRN";  // the title shown, rebuilt at frame deadlines without allocating
 
     WindowHooks hooks_;
     ArenaView view_;
@@ -159,6 +182,20 @@ private:
     bool dragging_ = false;
     int dragX_ = 0, dragY_ = 0;  // where the drag began
     ArenaView dragStart_;
+    bool clickPending_ = false;  // the left button is down and has not dragged
+    int pressX_ = 0, pressY_ = 0;  // the pixel it went down on
+
+    AntMark marks_[maxAntMarks];  // the ants as last read, drawn from zoom minMarkedFactor up
+    AntMark incoming_[maxAntMarks];
+    int markCount_ = 0;
+    SDL_Rect outerFrames_[maxAntMarks], innerFrames_[maxAntMarks];
+    SDL_Rect wedges_[maxAntMarks * maxWedgeSpans];
+    int followed_ = 0;  // the number of the ant the view follows, 0 for none
+
+    MoveRate rate_;
+    Nanos rateAt_ = 0;     // when the title's measured speed is next taken
+    double shownRate_ = -1;  // the measured speed the title shows, -1 while there is none
+    std::int32_t measuredDelay_ = 0;  // the step delay the measure is of
     int progressShown_ = -1;  // the percent in the title, -1 for none
     Nanos progressAt_ = 0;    // the earliest time the title may change again
 };
@@ -202,6 +239,8 @@ bool SdlPlatform::setMode(int width, int height) {
     screen().setSize(width, height);
     view_ = wholeView(viewArea());
     dragging_ = false;
+    clickPending_ = false;
+    followed_ = 0;
     pointerOver_ = false;  // its position was in the old mode's pixels; the next motion tells
     updateScaling();
     shown_.assign(std::size_t(width) * std::size_t(height), 0);
@@ -268,7 +307,8 @@ void SdlPlatform::render() {
     const int width = s.width(), height = s.height();
     const std::size_t size = std::size_t(width) * std::size_t(height);
     if (size != shown_.size()) return;
-    if (!dirty_ && s.changeCount() == shownChange_ && std::memcmp(shown_.data(), s.pixels(), size) == 0) return;
+    const bool redraw = dirty_ || restage_;
+    if (!redraw && s.changeCount() == shownChange_ && std::memcmp(shown_.data(), s.pixels(), size) == 0) return;
     const std::uint8_t* source = s.pixels();
     auto rowDiffers = [&](int y) {
         return std::memcmp(shown_.data() + std::size_t(y) * width, source + std::size_t(y) * width, std::size_t(width)) != 0;
@@ -293,21 +333,26 @@ void SdlPlatform::render() {
                     std::size_t(last - first + 1) * width);
     }
     shownChange_ = s.changeCount();
-    if (first > last && !dirty_) return;  // touched, but every pixel as shown
+    if (first > last && !redraw) return;  // touched, but every pixel as shown
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     drawView();
     SDL_RenderPresent(renderer_);
     dirty_ = false;
+    restage_ = false;
     ++presents_;
 }
 
-// A frame deadline: take in the events, present what changed, and put the title back in time.
-// Presenting costs what the display makes it cost (milliseconds on a display without a graphics
-// card), so at frame deadlines the picture is presented only when the last presentation took at
-// most a fortieth of the time since; the events are taken in at every deadline all the same.
+// A frame deadline: take in the events and where the ants are, keep the followed one in view,
+// present what changed, and put the title back in time. Presenting costs what the display makes it
+// cost (milliseconds on a display without a graphics card), so at frame deadlines the picture is
+// presented only when the last presentation took at most a fortieth of the time since; the events
+// are taken in at every deadline all the same.
 void SdlPlatform::frame(Nanos now) {
     pumpEvents();
+    readAnts();
+    followAnt();
+    measureSpeed(now);
     if (now >= presentAt_) {
         render();
         const Nanos done = steadyNow();
@@ -334,19 +379,121 @@ void SdlPlatform::drawView() {
     const SDL_Rect clip{area.x, area.y, area.width, area.height};
     SDL_RenderSetClipRect(renderer_, &clip);
     SDL_RenderCopy(renderer_, texture_, &source, &target);
+    drawAntMarks(area);
     SDL_RenderSetClipRect(renderer_, nullptr);
     const SDL_Rect rows{0, 0, screen().width(), std::min(textRowsHeight, screen().height())};
     SDL_RenderCopy(renderer_, texture_, &rows, &rows);
 }
 
+// The texture holds the whole screen whatever the view, so a new view is only drawn again.
 void SdlPlatform::setView(const ArenaView& view) {
     if (view == view_) return;
     view_ = view;
-    dirty_ = true;
+    restage_ = true;
 }
 
-// "VIRN", the share of a long replay, the pixel under the pointer with the zoom, a proven highway,
-// and the speed of the step delay in force.
+// Over the zoomed picture, never into the screen's pixels: each ant's block framed by a ring in
+// the mark colour inside a black one, both around the block so that the cell's own colour still
+// shows, and the half of the block the ant faces filled by a wedge in the mark colour.
+void SdlPlatform::drawAntMarks(const ViewArea& area) {
+    if (view_.factor < minMarkedFactor) return;
+    const int f = view_.factor;
+    int frames = 0, wedges = 0;
+    for (int i = 0; i < markCount_; ++i) {
+        int left = 0, top = 0;
+        if (!blockAt(view_, area, marks_[i].x, marks_[i].y, left, top)) continue;
+        outerFrames_[frames] = {left - 2, top - 2, f + 4, f + 4};
+        innerFrames_[frames] = {left - 1, top - 1, f + 2, f + 2};
+        ++frames;
+        Span spans[maxWedgeSpans];
+        const int n = headingWedge(f, marks_[i].heading, spans);
+        for (int k = 0; k < n; ++k)
+            wedges_[wedges++] = {left + spans[k].x, top + spans[k].y, spans[k].width, spans[k].height};
+    }
+    if (frames == 0) return;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderDrawRects(renderer_, outerFrames_, frames);
+    SDL_SetRenderDrawColor(renderer_, markRed, markGreen, markBlue, 255);
+    SDL_RenderDrawRects(renderer_, innerFrames_, frames);
+    SDL_RenderFillRects(renderer_, wedges_, wedges);
+}
+
+// The ants as the program has them now; the picture is drawn again when their marks show and moved.
+void SdlPlatform::readAnts() {
+    const int count = hooks_.ants ? std::clamp(hooks_.ants(incoming_, maxAntMarks), 0, maxAntMarks) : 0;
+    if (count == markCount_ && std::equal(incoming_, incoming_ + count, marks_)) return;
+    std::copy(incoming_, incoming_ + count, marks_);
+    if (view_.factor >= minMarkedFactor && (count > 0 || markCount_ > 0)) restage_ = true;
+    markCount_ = count;
+}
+
+// A right click: the end of following, or following the ant nearest the pointer.
+void SdlPlatform::toggleFollowing() {
+    if (followed_ != 0) {
+        followed_ = 0;
+        return;
+    }
+    readAnts();
+    if (!pointerOver_ || markCount_ == 0) return;
+    int x = 0, y = 0;
+    pixelUnder(view_, viewArea(), pointerX_, pointerY_, x, y);
+    followed_ = nearestAnt(marks_, markCount_, x, y) + 1;
+    followAnt();
+}
+
+// The followed ant in the middle of the view while it is zoomed; following ends with its run.
+void SdlPlatform::followAnt() {
+    if (followed_ == 0) return;
+    if (followed_ > markCount_) {
+        followed_ = 0;
+        return;
+    }
+    const AntMark& ant = marks_[followed_ - 1];
+    if (view_.factor > 1) setView(centredOn(view_, viewArea(), ant.x, ant.y));
+}
+
+// The measured speed into the title four times a second, from a sample of the count each frame.
+// A new step delay (a speed key, the end of a fast replay) starts the measure afresh, so that the
+// figure beside it is its own.
+void SdlPlatform::measureSpeed(Nanos now) {
+    if (!hooks_.moves) return;
+    const std::int32_t delay = hooks_.stepDelay ? hooks_.stepDelay() : 0;
+    if (delay != measuredDelay_) {
+        measuredDelay_ = delay;
+        rate_.clear();
+        shownRate_ = -1;
+        rateAt_ = 0;
+    }
+    rate_.sample(now, hooks_.moves());
+    if (now < rateAt_) return;
+    rateAt_ = now + rateShownNanos;
+    double rate = 0;
+    shownRate_ = rate_.perSecond(rate) ? rate : -1;
+}
+
+// The step delay in force and the moves a second measured ("delay 128: 20.6 k moves/s", "full
+// speed, 188 M moves/s"), only the delay while too little has been measured; without a count of
+// moves, the speed the delay would give. Returns the characters written.
+int SdlPlatform::printSpeed(char* title, std::size_t size) {
+    if (!hooks_.stepDelay) return 0;
+    const std::int32_t delay = hooks_.stepDelay();
+    if (!hooks_.moves) {
+        const double moves = delay > 0 ? 1.0 / (double(delay) * stepDelayUnitSeconds) : 0;
+        if (delay <= 0) return std::snprintf(title, size, "  full speed");
+        if (moves >= 1e6) return std::snprintf(title, size, "  %.1f M moves/s", moves / 1e6);
+        if (moves >= 1e3) return std::snprintf(title, size, "  %.1f k moves/s", moves / 1e3);
+        return std::snprintf(title, size, "  %.0f moves/s", moves);
+    }
+    const int used = delay <= 0 ? std::snprintf(title, size, "  full speed")
+                                : std::snprintf(title, size, "  delay %d", int(delay));
+    if (shownRate_ < 0 || used < 0 || std::size_t(used) >= size) return used;
+    char rate[32];
+    formatRate(shownRate_, rate, sizeof rate);
+    return used + std::snprintf(title + used, size - std::size_t(used), "%s %s moves/s", delay <= 0 ? "," : ":", rate);
+}
+
+// "VIRN", the share of a long replay, the pixel under the pointer with the zoom, the ant followed,
+// a proven highway, and the speed.
 void SdlPlatform::updateTitle() {
     if (!window_ || titleResetAt_ != 0) return;
     char title[sizeof title_];
@@ -359,17 +506,10 @@ void SdlPlatform::updateTitle() {
         used += std::snprintf(title + used, sizeof title - std::size_t(used), "  x %d y %d colour %d  zoom %dx", x,
                               y, screen().pixel(x, y), view_.factor);
     }
+    if (followed_ != 0) used += std::snprintf(title + used, sizeof title - std::size_t(used), "  following ant %d", followed_);
     if (const char* note = hooks_.highwayNote ? hooks_.highwayNote() : ""; *note)
         used += std::snprintf(title + used, sizeof title - std::size_t(used), "  %s", note);
-    if (hooks_.stepDelay) {
-        const std::int32_t delay = hooks_.stepDelay();
-        const double moves = delay > 0 ? 1.0 / (double(delay) * stepDelayUnitSeconds) : 0;
-        const std::size_t left = sizeof title - std::size_t(used);
-        if (delay <= 0) std::snprintf(title + used, left, "  full speed");
-        else if (moves >= 1e6) std::snprintf(title + used, left, "  %.1f M moves/s", moves / 1e6);
-        else if (moves >= 1e3) std::snprintf(title + used, left, "  %.1f k moves/s", moves / 1e3);
-        else std::snprintf(title + used, left, "  %.0f moves/s", moves);
-    }
+    printSpeed(title + used, sizeof title - std::size_t(used));
     if (std::strcmp(title, title_) == 0) return;
     std::memcpy(title_, title, sizeof title_);
     SDL_SetWindowTitle(window_, title_);
@@ -382,6 +522,11 @@ Key SdlPlatform::readKey() {
     if (--countdown_ <= 0) checkClock();
     if (count_ == 0) return Key{};
     Key key = queue_[head_];
+    if (key == Key::click) {
+        clicked_ = true;
+        clickX_ = clickAt_[head_][0];
+        clickY_ = clickAt_[head_][1];
+    }
     head_ = (head_ + 1) % queueCapacity;
     --count_;
     return key;
@@ -409,6 +554,34 @@ void SdlPlatform::push(Key key) {
     if (count_ == queueCapacity) return;
     queue_[(head_ + count_) % queueCapacity] = key;
     ++count_;
+}
+
+void SdlPlatform::pushClick(int x, int y) {
+    if (!clicksWanted_ || count_ == queueCapacity) return;
+    const std::size_t slot = (head_ + count_) % queueCapacity;
+    clickAt_[slot][0] = x;
+    clickAt_[slot][1] = y;
+    push(Key::click);
+}
+
+// When the dialogue stops asking, the clicks still queued go, the other keys keep their order.
+void SdlPlatform::wantClicks(bool wanted) {
+    clicksWanted_ = wanted;
+    clickPending_ = clickPending_ && wanted;
+    if (wanted) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Key key = queue_[(head_ + i) % queueCapacity];
+        if (!(key == Key::click)) queue_[(head_ + kept++) % queueCapacity] = key;
+    }
+    count_ = kept;
+}
+
+bool SdlPlatform::lastClick(int& x, int& y) {
+    if (!clicked_) return false;
+    x = clickX_;
+    y = clickY_;
+    return true;
 }
 
 // Each character of the text becomes one key: ASCII as it is, and a letter beyond it as its
@@ -456,7 +629,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
         case SDL_KEYDOWN:
             handleKeyDown(event.key);
             break;
-        // The mouse is the view's alone: it never reaches the dialogue.
+        // The mouse is the view's, but for the left clicks that the dialogue asks for.
         case SDL_MOUSEMOTION:
             pointerMoved(event.motion.x, event.motion.y);
             break;
@@ -560,27 +733,66 @@ void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& key) {
     if (!k.none()) push(k);
 }
 
-// A double click or the middle button shows the whole picture again; the left button drags.
+// A double click or the middle button shows the whole picture again; the left button drags and
+// clicks; the right one starts and ends following an ant. Each of them but a plain left click
+// ends following.
 void SdlPlatform::handleMouseButton(const SDL_MouseButtonEvent& button) {
     pointerMoved(button.x, button.y);
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
     if (button.button == SDL_BUTTON_MIDDLE && down) {
+        followed_ = 0;
         setView(wholeView(viewArea()));
+    } else if (button.button == SDL_BUTTON_RIGHT && down) {
+        toggleFollowing();
     } else if (button.button == SDL_BUTTON_LEFT) {
-        dragging_ = down && button.clicks < 2;
-        if (down && button.clicks >= 2) setView(wholeView(viewArea()));
-        dragX_ = button.x;
-        dragY_ = button.y;
-        dragStart_ = view_;
+        handleLeftButton(button);
     }
 }
 
-// Mouse coordinates arrive in screen coordinates: the renderer's logical size converts them.
+// A press and a release on the same pixel with no drag between is a click, queued while the
+// dialogue asks for clicks; the second press of a double click is none.
+void SdlPlatform::handleLeftButton(const SDL_MouseButtonEvent& button) {
+    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    const bool twice = down && button.clicks >= 2;
+    int x = 0, y = 0;
+    const bool onPicture = pixelAt(button.x, button.y, x, y);
+    if (!down && clickPending_ && onPicture && x == pressX_ && y == pressY_) pushClick(x, y);
+    clickPending_ = down && !twice && onPicture && clicksWanted_;
+    pressX_ = x;
+    pressY_ = y;
+    dragging_ = down && !twice;
+    if (twice) {
+        followed_ = 0;
+        setView(wholeView(viewArea()));
+    }
+    dragX_ = button.x;
+    dragY_ = button.y;
+    dragStart_ = view_;
+}
+
+// The screen pixel shown at the window point (x, y): through the view over the arena, as it is
+// over the text rows; false off the picture.
+bool SdlPlatform::pixelAt(int x, int y, int& pixelX, int& pixelY) {
+    if (x < 0 || y < 0 || x >= screen().width() || y >= screen().height()) return false;
+    pixelX = x;
+    pixelY = y;
+    if (overArea(viewArea(), x, y)) pixelUnder(view_, viewArea(), x, y, pixelX, pixelY);
+    return true;
+}
+
+// Mouse coordinates arrive in screen coordinates: the renderer's logical size converts them. A
+// drag that moves the pointer ends following an ant and is no click.
 void SdlPlatform::pointerMoved(int x, int y) {
     pointerX_ = x;
     pointerY_ = y;
     pointerOver_ = overArea(viewArea(), x, y);
-    if (dragging_) setView(draggedBy(dragStart_, viewArea(), x - dragX_, y - dragY_));
+    if (!dragging_) return;
+    if (x != dragX_ || y != dragY_) followed_ = 0;
+    const ArenaView dragged = draggedBy(dragStart_, viewArea(), x - dragX_, y - dragY_);
+    int pixelX = 0, pixelY = 0;
+    if (!(dragged == view_) || !pixelAt(x, y, pixelX, pixelY) || pixelX != pressX_ || pixelY != pressY_)
+        clickPending_ = false;
+    setView(dragged);
 }
 
 bool SdlPlatform::keyWaiting() {

@@ -98,6 +98,17 @@ std::string windowTitle(WindowPlatform& platform) {
     return window ? SDL_GetWindowTitle(window) : "";
 }
 
+bool windowPixel(WindowPlatform& platform, int x, int y, std::uint32_t& rgb) {
+    SDL_Window* window = windowOf(platform);
+    SDL_Renderer* renderer = window ? SDL_GetRenderer(window) : nullptr;
+    if (!renderer) return false;
+    const SDL_Rect one{x, y, 1, 1};
+    std::uint32_t pixel = 0;
+    if (SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) != 0) return false;
+    rgb = pixel & 0xFFFFFFu;
+    return true;
+}
+
 bool isFullscreen(WindowPlatform& platform) {
     SDL_Window* window = windowOf(platform);
     return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -125,7 +136,9 @@ bool pushMouseButton(WindowPlatform& platform, MouseButton button, bool down, in
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = platform.windowId();
-    event.button.button = Uint8(button == MouseButton::left ? SDL_BUTTON_LEFT : SDL_BUTTON_MIDDLE);
+    event.button.button = Uint8(button == MouseButton::left     ? SDL_BUTTON_LEFT
+                                : button == MouseButton::middle ? SDL_BUTTON_MIDDLE
+                                                                : SDL_BUTTON_RIGHT);
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = Uint8(clicks);
     event.button.x = x;

@@ -3,6 +3,7 @@
 // tests and benchmarks link them; the shipped program has none of them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/sdl/sdl_platform.h"
@@ -23,7 +24,7 @@ bool pushKeyDown(KeyName key, bool alt = false, bool repeat = false);
 // A key pressed with Ctrl held, or with Num Lock on.
 bool pushKeyDownWith(KeyName key, bool ctrl, bool numLock, bool repeat = false);
 bool pushQuit();
-enum class MouseButton { left, middle };
+enum class MouseButton { left, middle, right };
 // Mouse events over the window, at screen coordinates. Those that name the window return false
 // while it has none open.
 bool pushMouseMotion(WindowPlatform& platform, int x, int y);
@@ -35,6 +36,8 @@ bool windowSize(WindowPlatform& platform, int& width, int& height);
 bool pushWindowClose(WindowPlatform& platform);
 bool pushWindowExposed(WindowPlatform& platform);
 std::string windowTitle(WindowPlatform& platform);
+// The colour (0xRRGGBB) of window pixel (x, y) as last presented; false when it cannot be read.
+bool windowPixel(WindowPlatform& platform, int x, int y, std::uint32_t& rgb);
 bool isFullscreen(WindowPlatform& platform);
 
 }  // namespace virn::sdltest
