@@ -18,7 +18,7 @@ int colourState(int colour, int colourShift);
 // engine/ant_step.cpp and engine/ant_step_marked.cpp); made by makeStepPlan, read by the step.
 // Their fast path knows the colours 0..15; a cell of another colour takes the rare branch.
 inline constexpr int markedColours = 16;
-inline constexpr std::size_t maxBorderCells = 2 * (800 + 600);  // the largest screen mode's
+inline constexpr std::size_t maxBorderCells = 2 * (1280 + 1024);  // the largest screen mode's (mode 21)
 
 // One ant: a pointer into the field and a row of this table, one row per heading.
 struct PointerMove {

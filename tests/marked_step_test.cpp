@@ -111,6 +111,23 @@ TEST_F(MarkedStepFixture, AntsWrapAtEveryBorderCell) {
     }
 }
 
+// Every screen mode's border fits the marked forms' tables, the largest (1280 x 1024) included,
+// and its ants wrap there as the rules say.
+TEST_F(MarkedStepFixture, EveryModesBorderIsMarked) {
+    for (int mode : {12, 18, 19, 20, 21}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        ASSERT_TRUE(setUpScreen(st, s.platform, mode));
+        rules("RL", 0);
+        makeStepPlan(*plan, st, s.screen);
+        EXPECT_TRUE(plan->border.fit);
+        seedRandom(st, unsigned(mode));
+        placeAtRandom(maxAnts);
+        ant(1) = Ant{a.right - 1, a.bottom - 1, 1};
+        ant(2) = Ant{a.left + 1, a.top + 1, 0};
+        compare({3000, 1, 2}, false);
+    }
+}
+
 // Twenty ants on one cell advance it in turn within one pass, by one rule and by several.
 TEST_F(MarkedStepFixture, AntsSharingACellAdvanceItInTurn) {
     for (const char* text : {"LLRRRLRLRLLR", "RL:LLRR:FB:LRRRRRLLRRRLRLLR"}) {
