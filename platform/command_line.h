@@ -4,7 +4,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "version.h"
@@ -35,6 +38,22 @@ inline int parseCommandLine(CLI::App& app, int argc, char** argv, const char* us
         return 0;
     }
     return -1;
+}
+
+// A whole count written as digits or as 1e8, from 0 to `most`; false for anything else.
+inline bool parseWholeCount(const std::string& text, double most, std::int64_t& value) {
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(number >= 0 && number <= most) || number != std::floor(number)) return false;
+    value = std::int64_t(number);
+    return true;
+}
+
+// A shard "K/N" with 1 <= K <= N <= `most`; false for anything else.
+inline bool parseShardOption(const std::string& text, int most, int& k, int& n) {
+    char slash = 0, extra = 0;
+    return std::sscanf(text.c_str(), "%d%c%d%c", &k, &slash, &n, &extra) == 3 && slash == '/' && n >= 1 &&
+           n <= most && k >= 1 && k <= n;
 }
 
 }  // namespace virn

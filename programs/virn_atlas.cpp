@@ -4,15 +4,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <thread>
 
 #include <CLI/CLI.hpp>
 
 #include "engine/program_state.h"
 #include "engine/screen_setup.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/png_writer.h"
 #include "atlas/atlas_work.h"
@@ -74,27 +75,13 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--merge", o.merge, "assemble the shard folders given as arguments into this picture");
 }
 
-bool parseIterations(const std::string& text, std::int64_t& iterations) {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(value >= 0 && value <= 1e15) || value != std::floor(value)) return false;
-    iterations = std::int64_t(value);
-    return true;
-}
-
-bool parseShard(const std::string& text, int& k, int& n) {
-    char slash = 0;
-    char extra = 0;
-    return std::sscanf(text.c_str(), "%d%c%d%c", &k, &slash, &n, &extra) == 3 && slash == '/' && n >= 1 && k >= 1 && k <= n;
-}
-
 // The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
 std::string checkOptions(Options& o) {
     if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard folders";
     if (!o.merge.empty()) return o.output.empty() ? "" : "--merge names its picture: no -o";
     if (o.output.empty()) return "-o is required";
-    if (!parseIterations(o.iterations, o.settings.iterations)) return "--iterations: a whole number from 0 up";
-    if (!o.shard.empty() && !parseShard(o.shard, o.shardK, o.shardN)) return "--shard: K/N with 1 <= K <= N";
+    if (!virn::parseWholeCount(o.iterations, 1e15, o.settings.iterations)) return "--iterations: a whole number from 0 up";
+    if (!o.shard.empty() && !virn::parseShardOption(o.shard, std::numeric_limits<int>::max(), o.shardK, o.shardN)) return "--shard: K/N with 1 <= K <= N";
     return "";
 }
 

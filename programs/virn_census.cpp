@@ -95,15 +95,6 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--merge", o.merge);
 }
 
-// A whole number such as 100000000 or 1e8, from 0 to 10^18.
-bool parseCount(const std::string& text, std::int64_t& value) {
-    char* end = nullptr;
-    const double number = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(number >= 0 && number <= 1e18) || number != std::floor(number)) return false;
-    value = std::int64_t(number);
-    return true;
-}
-
 // Bytes with an optional K, M, G or T (powers of 1024), such as 8G, 512M or 1e9.
 bool parseBytes(const std::string& text, std::size_t& bytes) {
     char* end = nullptr;
@@ -116,12 +107,6 @@ bool parseBytes(const std::string& text, std::size_t& bytes) {
     if (text.empty() || end == text.c_str() || !(number >= 1 && number <= 1e18)) return false;
     bytes = std::size_t(number);
     return true;
-}
-
-bool parseShard(const std::string& text, CensusShard& shard) {
-    char slash = 0, extra = 0;
-    return std::sscanf(text.c_str(), "%d%c%d%c", &shard.k, &slash, &shard.n, &extra) == 3 && slash == '/' &&
-           shard.n >= 1 && shard.n <= maxCensusShards && shard.k >= 1 && shard.k <= shard.n;
 }
 
 // The memory limit of this process's control group (version 2 or 1), or 0 when none is found:
@@ -163,10 +148,10 @@ int defaultWorkers() {
 std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard files";
     if (!o.merge.empty()) return o.output.empty() ? "" : "--merge names its output: no -o";
-    if (!parseCount(o.moves, o.settings.moves)) return "--moves: a whole number from 0 to 1e18";
+    if (!virn::parseWholeCount(o.moves, 1e18, o.settings.moves)) return "--moves: a whole number from 0 to 1e18";
     if (o.memory.empty()) o.settings.memoryBytes = defaultMemory();
     else if (!parseBytes(o.memory, o.settings.memoryBytes)) return "--memory: bytes, such as 8G, 512M or 1e9";
-    if (!o.shard.empty() && !parseShard(o.shard, o.split)) return "--shard: K/N with 1 <= K <= N <= 1048576";
+    if (!o.shard.empty() && !virn::parseShardOption(o.shard, maxCensusShards, o.split.k, o.split.n)) return "--shard: K/N with 1 <= K <= N <= 1048576";
     if (!o.letters.empty() && !parseLetterRange(o.letters, lettersFrom, lettersTo))
         return "--letters: N or FROM..TO, from 2 to 16 letters";
     o.settings.workers = o.workers > 0 ? o.workers : defaultWorkers();
