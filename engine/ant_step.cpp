@@ -55,16 +55,6 @@ namespace virn {
 namespace antstep {
 namespace {
 
-// Heading change of a move letter; anything that is not L, R or B goes straight on.
-constexpr int turnOf(char letter) {
-    switch (letter) {
-        case 'L': return 3;  // a quarter turn left is three quarter turns right
-        case 'R': return 1;
-        case 'B': return 2;
-        default: return 0;
-    }
-}
-
 constexpr int shiftedColour(int state, int shift) {
     if (state <= 0) return 0;
     int colour = state + shift;
@@ -77,10 +67,6 @@ constexpr int unshiftedState(int colour, int shift) {
     return state < 1 ? 15 : state;
 }
 
-// The step of a heading: 0 up, 1 right, 2 down, 3 left.
-constexpr int stepX[4] = {0, 1, 0, -1};
-constexpr int stepY[4] = {-1, 0, 1, 0};
-
 // The count of states is the rule's length, which also keeps the letter inside the rule.
 int statesOf(const StepPlan& plan, int r) {
     return std::min<int>(plan.stateCounts[r], int(plan.rules[r].size()));
@@ -92,7 +78,7 @@ std::uint8_t tableMove(int colour, const std::string& rule, int states, int shif
     if (c >= states) c = 0;
     const char letter = states > 0 ? rule[std::size_t(c)] : 'F';
     if (++c >= states) c = 0;
-    return std::uint8_t(shiftedColour(c, shift) | turnOf(letter) << 4);
+    return std::uint8_t(shiftedColour(c, shift) | turnOfLetter(letter) << 4);
 }
 
 int carefulAnt(const StepPlan& plan, int i, Screen& screen) {
@@ -135,8 +121,8 @@ template <bool branching>
             default: if (--x <= a.left) [[unlikely]] x = a.right - 1, wallHit = 1; break;
         }
     } else {
-        x += stepX[h];
-        y += stepY[h];
+        x += headingStepX[h];
+        y += headingStepY[h];
         if ((unsigned(x - a.left - 1) >= field.innerWidth) | (unsigned(y - a.top - 1) >= field.innerHeight)) [[unlikely]] {
             x = x <= a.left ? a.right - 1 : x >= a.right ? a.left + 1 : x;
             y = y <= a.top ? a.bottom - 1 : y >= a.bottom ? a.top + 1 : y;
@@ -221,7 +207,7 @@ int strayStep(Ant& ant, const char* rule, int states, int shift, const Arena& a,
     const char letter = states > 0 ? rule[c] : 'F';
     if (++c >= states) c = 0;
     screen.setPixel(ant.x, ant.y, shiftedColour(c, shift));
-    const int h = (ant.heading + turnOf(letter)) & 3;
+    const int h = (ant.heading + turnOfLetter(letter)) & 3;
     const std::int64_t left = a.left, right = a.right, top = a.top, bottom = a.bottom;
     int wallHit = 0;
     switch (h) {

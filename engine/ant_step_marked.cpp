@@ -19,10 +19,7 @@ namespace virn {
 
 namespace {
 
-constexpr int stepX[4] = {0, 1, 0, -1};
-constexpr int stepY[4] = {-1, 0, 1, 0};
-
-std::int64_t stepOffset(int heading, int width) { return std::int64_t(stepY[heading]) * width + stepX[heading]; }
+std::int64_t stepOffset(int heading, int width) { return std::int64_t(headingStepY[heading]) * width + headingStepX[heading]; }
 
 // The side of the border line that the cell at `at` lies on, corners aside, or -1 for any other
 // cell. Taken at every wrap, so the row is found by a multiply by the width's reciprocal (exact

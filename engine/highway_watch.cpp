@@ -29,15 +29,6 @@ constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 // The checks' share of the loop's time is about 1 / checkSpacing.
 constexpr double checkSpacing = 64;
 
-int turnOf(char letter) {
-    switch (letter) {
-        case 'L': return 3;
-        case 'R': return 1;
-        case 'B': return 2;
-        default: return 0;
-    }
-}
-
 bool insideInterior(const Arena& a, std::int64_t x, std::int64_t y) {
     return x > a.left && x < a.right && y > a.top && y < a.bottom;
 }
@@ -99,7 +90,7 @@ MoveUndo::MoveUndo(const char* rule, int states, int shift) {
         int s = colourState(colour, shift);
         if (s >= states) s = 0;
         s = (s + states - 1) % states;
-        entry_[colour] = std::uint8_t(stateColour(s, shift) | ((4 - turnOf(rule[s])) & 3) << 4);
+        entry_[colour] = std::uint8_t(stateColour(s, shift) | ((4 - turnOfLetter(rule[s])) & 3) << 4);
     }
 }
 

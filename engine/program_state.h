@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/heading.h"
+
 namespace virn {
 
 inline constexpr int maxAnts = 200;
@@ -23,8 +25,6 @@ inline constexpr const char* historyExtension = ".vrn";
 inline constexpr const char* patternExtension = ".ptn";
 inline constexpr const char* ruleSeparator = ":";
 
-// 0 up (smaller y), 1 right, 2 down, 3 left.
-using Heading = int;
 
 struct Ant {
     int x = 0;

@@ -63,7 +63,7 @@ UnboundedField::UnboundedField(std::string_view rule, std::size_t memoryBytes)
     states_ = int(rule.size());
     for (int s = 0; s < states_; ++s) {
         const char m = rule[std::size_t(s)];
-        const std::uint8_t turn = m == 'R' ? 1 : m == 'L' ? 3 : m == 'B' ? 2 : 0;
+        const std::uint8_t turn = std::uint8_t(turnOfLetter(m));
         const std::uint8_t next = std::uint8_t((s + 1) % states_ + 1);
         turn_[s + 1] = turn;
         next_[s + 1] = next;

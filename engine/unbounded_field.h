@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/heading.h"
+
 namespace virn {
 
 // A cell position on the unbounded grid: x to the right, y down; the ant starts at (0, 0).
@@ -21,10 +23,6 @@ struct GridBox {
     std::int64_t left = 0, top = 0, right = -1, bottom = -1;
     bool contains(GridPoint p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
 };
-
-// The step of a heading (0 up, 1 right, 2 down, 3 left), as everywhere in the program.
-constexpr int headingStepX[4] = {0, 1, 0, -1};
-constexpr int headingStepY[4] = {-1, 0, 1, 0};
 
 class UnboundedField {
 public:
