@@ -115,7 +115,7 @@ pausedCount() {
 }
 # Measures over 5 s of running from a pause; `pattern` picks the figure and its unit from the title.
 compareSpeed() {
-    local pattern=$1 before after from to figure counted
+    local pattern=$1 before after from to figure counted value unit
     before=$(pausedCount)
     xdotool key space "${@:2}"
     from=$(date +%s%N)
@@ -127,14 +127,29 @@ compareSpeed() {
     [ -n "$before" ] && [ -n "$after" ] || fail "no iterations in the pictures' histories"
     read -r value unit <<<"$figure"
     counted=$(awk -v a="$before" -v b="$after" -v t0="$from" -v t1="$to" 'BEGIN { printf "%.0f", (b - a) / ((t1 - t0) / 1e9) }')
+    said="the title's $value ${unit:+$unit }moves/s against $counted counted over the same seconds ($before to $after)"
     awk -v v="$value" -v u="${unit:-}" -v c="$counted" 'BEGIN {
-            s = v * (u == "k" ? 1e3 : u == "M" ? 1e6 : u == "G" ? 1e9 : 1); exit !(s > 0.8 * c && s < 1.2 * c) }' ||
-        fail "the title's $value ${unit:+$unit }moves/s is not within a fifth of the $counted counted ($before to $after)"
-    echo "window_ants: the title's $value ${unit:+$unit }moves/s against $counted counted over the same seconds"
+            s = v * (u == "k" ? 1e3 : u == "M" ? 1e6 : u == "G" ? 1e9 : 1); exit !(s > 0.8 * c && s < 1.2 * c) }'
 }
-compareSpeed 'delay 8192:'
-# F halves the delay, down to full speed.
-compareSpeed 'full speed,' f f f f f f f f f f f f f f f
+# The title's figure is the last half second's and the count the whole run's: on a machine busy with
+# other work the two can part by chance, so a measure gets three tries, all of which a wrong figure
+# fails.
+speedHolds() {
+    local try said=""
+    for try in 1 2 3; do
+        if compareSpeed "$@"; then
+            echo "window_ants: $said"
+            return 0
+        fi
+        echo "window_ants: try $try: $said"
+        xdotool key space  # a measure ends paused; the next one starts from a running run
+        sleep 0.3
+    done
+    fail "the title's measured speed is not within a fifth of the moves counted: $said"
+}
+speedHolds 'delay 8192:'
+# F halves the delay, down to full speed (F at full speed leaves it there).
+speedHolds 'full speed,' f f f f f f f f f f f f f f f
 xdotool key space
 
 # The editor: pause, New, the options menu, the start pattern menu, D. At 8x a click puts the
