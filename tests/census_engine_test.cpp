@@ -2,6 +2,7 @@
 // its refusals, and the census of one rule with its limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct FlatAnt final : FieldView {
     std::vector<GridPoint> path{GridPoint{}};
     std::vector<std::uint8_t> steps;
     int heading = 0;
+    std::int64_t offState = 0;      // cells not in state 0
+    std::int64_t firstReturn = -1;  // the first move count back at the start: cell, heading, empty field
 
     explicit FlatAnt(std::string r) : rule(std::move(r)) {}
     std::size_t index(GridPoint p) const { return std::size_t(p.y + side / 2) * side + std::size_t(p.x + side / 2); }
@@ -31,9 +34,13 @@ struct FlatAnt final : FieldView {
             visited[index(at)] = 1;
             const char letter = rule[cell];
             heading = (heading + (letter == 'R' ? 1 : letter == 'L' ? 3 : letter == 'B' ? 2 : 0)) & 3;
+            offState += cell == 0;
             cell = std::uint8_t((cell + 1) % rule.size());
+            offState -= cell == 0;
             steps.push_back(std::uint8_t(heading));
             path.push_back({at.x + headingStepX[heading], at.y + headingStepY[heading]});
+            if (firstReturn < 0 && path.back() == GridPoint{} && heading == 0 && offState == 0)
+                firstReturn = std::int64_t(steps.size());
         }
         visited[index(path.back())] = 1;
     }
@@ -52,7 +59,8 @@ struct Known {
     std::int64_t period, dx, dy, onset;
 };
 
-// The classics, a period above 1000, drifts along an axis, and ants trapped on a few cells.
+// The classics, a period above 1000, drifts along an axis, and ants trapped on a few cells, one
+// with a period beyond any window of moves the highway detector reads.
 const Known knownAnswers[] = {
     {"RL", CensusClass::highway, 104, -2, 2, 9976},
     {"RRL", CensusClass::highway, 18, 1, 1, 38},
@@ -60,9 +68,10 @@ const Known knownAnswers[] = {
     {"LBRL", CensusClass::highway, 339, 5, 0, 43563},
     {"LLBL", CensusClass::highway, 162, -2, 0, 292},
     {"FF", CensusClass::highway, 1, 0, -1, 0},
-    {"BB", CensusClass::trap, 2, 0, 0, 0},
-    {"LL", CensusClass::trap, 4, 0, 0, 0},
+    {"BB", CensusClass::trap, 4, 0, 0, 0},
+    {"LL", CensusClass::trap, 8, 0, 0, 0},
     {"BRL", CensusClass::trap, 276, 0, 0, 0},
+    {"LRBBBBBBBB", CensusClass::trap, 152'680, 0, 0, 0},
 };
 
 TEST(CensusRule, FindsTheKnownHighwaysAndTrapsWithTheirExactOnset) {
@@ -78,9 +87,12 @@ TEST(CensusRule, FindsTheKnownHighwaysAndTrapsWithTheirExactOnset) {
         EXPECT_EQ(result.onset, known.onset);
         EXPECT_FALSE(result.stopped);
         EXPECT_LE(result.moves, limits.moves);
-        // The onset by its definition, on a stepper that knows nothing of pages or proofs.
+        // The onset, and a trap's period, by their definitions, on a stepper that knows nothing of
+        // pages or proofs.
+        const bool trap = known.kind == CensusClass::trap;
         FlatAnt flat(known.rule);
-        flat.run(known.onset + 30 * known.period);
+        flat.run(known.onset + (trap ? 2 : 30) * known.period);
+        if (trap) EXPECT_EQ(flat.firstReturn, known.period);
         for (std::int64_t m = known.onset; m + known.period < std::int64_t(flat.path.size()); ++m) {
             ASSERT_TRUE(flat.relationAt(m, known.period, known.dx, known.dy)) << "move " << m;
         }
@@ -206,7 +218,9 @@ TEST(UnboundedField, CountsTheCellsVisitedWhereverARunStops) {
     EXPECT_GT(stops, 20);
 }
 
-TEST(UnboundedField, LogsEveryHeadingAndRestartsExactly) {
+// Undoing every move leaves the ant at the start heading up on an empty grid, having named the
+// headings of the moves in reverse.
+TEST(UnboundedField, LogsEveryHeadingAndUndoesEveryMove) {
     UnboundedField field("LRRRRRLLR", std::size_t(1) << 30);
     std::vector<std::uint8_t> steps(300'000);
     ASSERT_EQ(field.move(std::int64_t(steps.size()), steps.data()), std::int64_t(steps.size()));
@@ -217,14 +231,15 @@ TEST(UnboundedField, LogsEveryHeadingAndRestartsExactly) {
     EXPECT_EQ(field.move(0), 0);
     EXPECT_EQ(field.move(-5), 0);
     EXPECT_EQ(field.position(), there);
-    const std::size_t bytes = field.bytesUsed();
-    field.restart();
+    std::vector<std::uint8_t> undone(steps.size() + 10);
+    EXPECT_EQ(field.unmove(std::int64_t(undone.size()), undone.data()), std::int64_t(steps.size()));
+    undone.resize(steps.size());
+    std::reverse(undone.begin(), undone.end());
+    EXPECT_EQ(undone, steps);
     EXPECT_EQ(field.position(), GridPoint{});
-    EXPECT_EQ(field.state(flat.path[1000]), 0);
-    std::vector<std::uint8_t> again(steps.size());
-    field.move(std::int64_t(again.size()), again.data());
-    EXPECT_EQ(again, steps);
-    EXPECT_EQ(field.bytesUsed(), bytes);
+    EXPECT_EQ(field.heading(), 0);
+    EXPECT_EQ(field.moves(), 0);
+    for (std::size_t m = 0; m < flat.path.size(); m += 97) ASSERT_EQ(field.state(flat.path[m]), 0) << m;
 }
 
 // The detector on another field than the census's own: proven on the highway as it stands, and
@@ -256,7 +271,7 @@ TEST(HighwayDetector, RefusesAProofWhenTheRoadAheadIsNotEmpty) {
 
 TEST(HighwayDetector, ProvesNothingFromAStretchTooShortOrWithoutRepeats) {
     FlatAnt flat("RLR");
-    flat.run(100'000);
+    flat.run(HighwayDetector::maxWindow / 4 + 1000);
     HighwayDetector detector;
     for (int count : {0, 2, 1000, HighwayDetector::maxWindow / 4}) {
         SCOPED_TRACE(count);
