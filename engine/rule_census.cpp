@@ -191,6 +191,8 @@ RuleCensus::Outcome RuleCensus::run(CensusWatch* watch) {
     }
 }
 
+std::int64_t RuleCensus::moves() const { return field_ ? field_->moves() : result_.moves; }
+
 void RuleCensus::save(ByteWriter& out) const {
     out.bytes(rule_);
     out.number(phase_ == Phase::onset ? 1 : 0);
@@ -223,6 +225,8 @@ bool RuleCensus::restore(ByteReader& in) {
     return scheduled && !in.failed() && !onset_->done() && result_.moves <= limits_.moves &&
            onset_->nextMove() + 1 == field_->moves();
 }
+
+std::string censusStateVersion() { return "census state 1, pages " + UnboundedField::packingName(); }
 
 CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch) {
     RuleCensus census(rule, limits);

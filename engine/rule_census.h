@@ -73,6 +73,7 @@ public:
     // (the census may be saved, and goes on with the next run()).
     Outcome run(CensusWatch* watch = nullptr);
     bool decided() const { return phase_ == Phase::decided; }
+    std::int64_t moves() const;  // the moves the ant has made (fewer while the onset is looked for)
     const CensusResult& result() const { return result_; }  // once decided
 
     // The census as it stands between two run() calls, as bytes; restore() takes them into a
@@ -101,6 +102,10 @@ private:
     std::unique_ptr<OnsetSearch> onset_;  // the highway proven and the search of its onset
     CensusResult result_;
 };
+
+// What a saved census depends on besides the rule and the limits: the layout of its bytes and
+// the compressor of its pages, whose output decides when memory runs out.
+std::string censusStateVersion();
 
 // Runs the census of one rule to its end (a watch given may stop it, and is never asked to park).
 // Uses no shared state: any number of threads may run it at once.

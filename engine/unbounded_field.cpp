@@ -131,6 +131,8 @@ UnboundedField::Summary UnboundedField::summarize(const std::uint8_t* cells) {
     return s;
 }
 
+std::string UnboundedField::packingName() { return std::string("LZ4 ") + LZ4_versionString(); }
+
 std::size_t UnboundedField::hotPageBytes() { return heldFor(sizeof(Cells)); }
 
 bool UnboundedField::validRule(std::string_view rule) {

@@ -46,6 +46,9 @@ public:
     // The memory one hot page holds (its cells and border, with the allocator's share).
     static std::size_t hotPageBytes();
 
+    // The compressor of the cold pages and its version.
+    static std::string packingName();
+
     // True for 2 to 16 letters of L, R, F and B.
     static bool validRule(std::string_view rule);
 

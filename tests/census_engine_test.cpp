@@ -92,7 +92,9 @@ TEST(CensusRule, FindsTheKnownHighwaysAndTrapsWithTheirExactOnset) {
         const bool trap = known.kind == CensusClass::trap;
         FlatAnt flat(known.rule);
         flat.run(known.onset + (trap ? 2 : 30) * known.period);
-        if (trap) EXPECT_EQ(flat.firstReturn, known.period);
+        if (trap) {
+            EXPECT_EQ(flat.firstReturn, known.period);
+        }
         for (std::int64_t m = known.onset; m + known.period < std::int64_t(flat.path.size()); ++m) {
             ASSERT_TRUE(flat.relationAt(m, known.period, known.dx, known.dy)) << "move " << m;
         }
