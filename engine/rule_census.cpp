@@ -28,8 +28,6 @@ static_assert(censusMaxPeriod == HighwayDetector::maxPeriod);
 
 namespace {
 
-// Moves between looks at the watch: a few milliseconds of work.
-constexpr std::int64_t watchChunk = std::int64_t(1) << 22;
 // The examinations end at moves 2^10, 2^11, ... 2^30, then every 2^30 moves (a few seconds), and
 // at the move limit.
 constexpr std::int64_t firstExamination = 1024;
@@ -75,7 +73,7 @@ RuleCensus::RuleCensus(std::string_view rule, const CensusLimits& limits) : rule
         phase_ = Phase::decided;
         return;
     }
-    field_ = std::make_unique<UnboundedField>(rule, limits.memoryBytes);
+    field_ = std::make_unique<UnboundedField>(rule, limits.memoryBytes, limits.pagesColdAfter);
     if (field_->outOfMemory()) {  // not even the first page: the ant stands on its start cell
         result_.kind = CensusClass::tooBig;
         result_.cells = result_.width = result_.height = 1;
@@ -113,10 +111,8 @@ void RuleCensus::decide(CensusClass kind) {
 // Moves the ant to move `target`, logging the moves from `logFrom` on into log_[move - logFrom].
 RuleCensus::Progress RuleCensus::runTo(std::int64_t target, std::int64_t logFrom, bool parkable, CensusWatch* watch) {
     while (field_->moves() < target) {
-        if (watch && watch->stop.load(std::memory_order_relaxed)) return Progress::stopped;
-        if (parkable && watch && watch->park.load(std::memory_order_relaxed)) return Progress::parked;
         const std::int64_t moves = field_->moves();
-        std::int64_t goal = std::min(target, moves + watchChunk);
+        std::int64_t goal = std::min(target, moves + std::max<std::int64_t>(limits_.watchEvery, 1));
         if (moves < logFrom) goal = std::min(goal, logFrom);
         const std::int64_t made = field_->move(goal - moves, moves >= logFrom ? log_.data() + (moves - logFrom) : nullptr);
         if (watch) {
@@ -125,6 +121,8 @@ RuleCensus::Progress RuleCensus::runTo(std::int64_t target, std::int64_t logFrom
         }
         if (field_->outOfMemory()) return Progress::tooBig;
         if (field_->backAtStart()) return Progress::trap;
+        if (watch && watch->stop.load(std::memory_order_relaxed)) return Progress::stopped;
+        if (parkable && watch && watch->park.load(std::memory_order_relaxed)) return Progress::parked;
     }
     return Progress::done;
 }
@@ -163,13 +161,15 @@ RuleCensus::Outcome RuleCensus::runForward(CensusWatch* watch) {
 RuleCensus::Outcome RuleCensus::findOnset(CensusWatch* watch) {
     if (watch) watch->findingOnset.store(true, std::memory_order_relaxed);
     while (!onset_->done()) {
-        if (watch && watch->stop.load(std::memory_order_relaxed)) return result_.stopped = true, Outcome::stopped;
-        if (watch && watch->park.load(std::memory_order_relaxed)) return Outcome::parked;
-        const std::int64_t undone = field_->unmove(std::int64_t(log_.size()), log_.data());
+        const std::int64_t chunk = std::clamp<std::int64_t>(limits_.watchEvery, 1, std::int64_t(log_.size()));
+        const std::int64_t undone = field_->unmove(chunk, log_.data());
         onset_->feed(log_.data(), undone);
         if (watch) watch->ruleMoves.store(field_->moves(), std::memory_order_relaxed);
+        if (onset_->done()) break;
         // Only a page that no longer fits in memory stops the undoing short of the onset.
-        if (!onset_->done() && field_->outOfMemory()) return decide(CensusClass::tooBig), Outcome::decided;
+        if (field_->outOfMemory()) return decide(CensusClass::tooBig), Outcome::decided;
+        if (watch && watch->stop.load(std::memory_order_relaxed)) return result_.stopped = true, Outcome::stopped;
+        if (watch && watch->park.load(std::memory_order_relaxed)) return Outcome::parked;
     }
     if (watch) watch->findingOnset.store(false, std::memory_order_relaxed);
     const Highway& highway = onset_->highway();

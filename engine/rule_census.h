@@ -41,6 +41,10 @@ struct CensusResult {
 struct CensusLimits {
     std::int64_t moves = 100'000'000;        // at most this many moves
     std::size_t memoryBytes = std::size_t(1) << 30;  // the grid's share of memory: beyond it, too-big
+    // How the run goes, not what it finds: moves between looks at the watch (a few milliseconds'
+    // work), and the moves after which a page the ant has left is compressed.
+    std::int64_t watchEvery = std::int64_t(1) << 22;
+    std::int64_t pagesColdAfter = std::int64_t(1) << 24;
 };
 
 // The longest period the census looks for (a highway with a longer one stays undecided). A

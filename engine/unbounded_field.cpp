@@ -213,7 +213,7 @@ bool UnboundedField::pack(Page& page) {
     page.summary = summarize(page.hot->bytes);
     page.hot.reset();
     unlinkHot(page);
-    --hotCount_;
+    --hotCount_, ++packs_;
     packedBytes_ += size;
     bytesUsed_ = bytesUsed_ - hotPageBytes() + heldFor(size);
     return true;
@@ -228,7 +228,7 @@ bool UnboundedField::makeHot(Page& page) {
     page.hot = std::move(cells);
     page.packed.reset();
     page.packedSize = 0;
-    ++hotCount_;
+    ++hotCount_, ++unpacks_;
     return true;
 }
 
@@ -482,7 +482,7 @@ int UnboundedField::state(GridPoint p) const {
 }
 
 UnboundedField::PageCounts UnboundedField::pageCounts() const {
-    return {hotCount_, std::int64_t(pages_.size()) - hotCount_, packedBytes_};
+    return {hotCount_, std::int64_t(pages_.size()) - hotCount_, packedBytes_, packs_, unpacks_};
 }
 
 UnboundedField::Visited UnboundedField::visited() const {

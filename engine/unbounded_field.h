@@ -90,6 +90,7 @@ public:
     struct PageCounts {
         std::int64_t hot = 0, cold = 0;
         std::size_t packedBytes = 0;  // the compressed pages' contents
+        std::int64_t packs = 0, unpacks = 0;  // pages compressed, and made hot again, so far
     };
     PageCounts pageCounts() const;
 
@@ -144,6 +145,7 @@ private:
     Page* oldest_ = nullptr;
     std::int64_t hotCount_ = 0;
     std::size_t packedBytes_ = 0;
+    std::int64_t packs_ = 0, unpacks_ = 0;
     // What a page compresses into, and where a cold page is read back; made with the first
     // compressed page.
     mutable std::vector<std::uint8_t> scratch_;

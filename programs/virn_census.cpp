@@ -68,7 +68,8 @@ const char* usageTemplate =
     "Invalid rules are listed on standard error with the rule prompt's message and skipped. On a\n"
     "terminal a bar shows the progress; a summary line ends the run.\n"
     "Exit status: 0 when the output was written; 1 when no valid rule was given or a file cannot be read\n"
-    "or written; 2 for a wrong command line; 130 when stopped by Ctrl+C, with nothing written.\n";
+    "or written, or a checkpoint is refused; 2 for a wrong command line; 130 when stopped by Ctrl+C or\n"
+    "SIGTERM, with no output written (and the run so far in the checkpoint).\n";
 
 // File names and messages that hold them are cut only when absurdly long.
 constexpr std::size_t maxPathEcho = 1000;

@@ -155,24 +155,126 @@ TEST(CensusRule, RefusesRulesItCannotRun) {
     EXPECT_TRUE(UnboundedField::validRule("LRLRLRLRLRLRLRLR"));
 }
 
-// Runs that cross many pages, on one ant that builds a highway and one in chaos.
+// A census parked every few moves, saved, and restored into a new census each time, ends as the
+// unbroken census of the same rule and limits; a restored census saves the very bytes it came
+// from. The cases end in every class, and park while the ant runs, while its onset is looked for,
+// over pages gone cold and under a memory limit that compresses pages to make room.
+TEST(RuleCensus, ParkedSavedAndRestoredEndsAsTheUnbrokenCensus) {
+    struct Case {
+        const char* rule;
+        std::int64_t moves, watchEvery, coldAfter;
+        std::size_t memory;
+        CensusClass kind;
+    };
+    const std::size_t plenty = std::size_t(1) << 30, tight = 6 * UnboundedField::hotPageBytes();
+    const Case cases[] = {
+        {"RL", 100'000, 1'000, 1 << 24, plenty, CensusClass::highway},
+        {"LLRLRRLLLL", 1'000'000, 2'000, 2'000, plenty, CensusClass::highway},
+        {"LRBBBBBBBBBBBB", 2'000'000, 20'000, 1 << 24, plenty, CensusClass::trap},
+        {"LRRRRRLLR", 2'000'000, 100'000, 20'000, plenty, CensusClass::undecided},
+        {"LRRRRRLLR", 50'000'000, 1'000'000, 1 << 24, tight, CensusClass::tooBig},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        CensusLimits limits;
+        limits.moves = c.moves, limits.memoryBytes = c.memory;
+        limits.watchEvery = c.watchEvery, limits.pagesColdAfter = c.coldAfter;
+        const CensusResult unbroken = censusRule(c.rule, limits);
+        EXPECT_EQ(unbroken.kind, c.kind);
+        CensusWatch watch;
+        watch.park = true;
+        auto census = std::make_unique<RuleCensus>(c.rule, limits);
+        int parks = 0;
+        for (; census->run(&watch) == RuleCensus::Outcome::parked; ++parks) {
+            std::string bytes, again;
+            ByteWriter out(bytes);
+            census->save(out);
+            census = std::make_unique<RuleCensus>(c.rule, limits);
+            ByteReader in(bytes);
+            ASSERT_TRUE(census->restore(in));
+            EXPECT_TRUE(in.atEnd());
+            ByteWriter outAgain(again);
+            census->save(outAgain);
+            ASSERT_EQ(again, bytes);
+        }
+        EXPECT_GT(parks, 5) << c.rule;
+        const CensusResult& r = census->result();
+        EXPECT_EQ(r.kind, unbroken.kind);
+        EXPECT_EQ(r.period, unbroken.period);
+        EXPECT_EQ(r.dx, unbroken.dx);
+        EXPECT_EQ(r.dy, unbroken.dy);
+        EXPECT_EQ(r.onset, unbroken.onset);
+        EXPECT_EQ(r.moves, unbroken.moves);
+        EXPECT_EQ(r.cells, unbroken.cells);
+        EXPECT_EQ(r.width, unbroken.width);
+        EXPECT_EQ(r.height, unbroken.height);
+    }
+}
+
+// Saved bytes cut short, or of another rule, are refused; bytes changed anywhere never crash.
+TEST(RuleCensus, RestoreRefusesBytesCutShortOrOfAnotherRule) {
+    CensusLimits limits;
+    limits.moves = 3'000'000, limits.watchEvery = 500'000, limits.pagesColdAfter = 20'000;
+    RuleCensus census("LRRRRRLLR", limits);
+    CensusWatch watch;
+    watch.park = true;
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(census.run(&watch), RuleCensus::Outcome::parked);
+    std::string bytes;
+    ByteWriter out(bytes);
+    census.save(out);
+    auto restores = [&](std::string_view saved, const char* rule = "LRRRRRLLR") {
+        RuleCensus fresh(rule, limits);
+        ByteReader in(saved);
+        return fresh.restore(in);
+    };
+    ASSERT_TRUE(restores(bytes));
+    EXPECT_FALSE(restores(bytes, "LRRRRRLLL"));
+    for (std::size_t size = 0; size < bytes.size(); size += 1 + size / 64) {
+        ASSERT_FALSE(restores(std::string_view(bytes).substr(0, size))) << size;
+    }
+    std::string changed = bytes;
+    for (std::size_t at = 0; at < bytes.size(); at += 1 + at / 32) {
+        changed[at] = char(changed[at] ^ 0x5a);
+        restores(changed);
+        changed[at] = bytes[at];
+    }
+}
+
+// Runs that cross many pages, on one ant that builds a highway and one in chaos; with every page
+// hot, with the pages the ant has left compressed soon and made hot again as it comes back, and
+// with pages compressed because the memory would not hold them all.
 TEST(UnboundedField, CrossingPagesGivesTheFieldOfAFlatArray) {
     struct Case {
         const char* rule;
         std::int64_t moves;
-        std::size_t pages;  // at least
+        std::int64_t pages;  // at least
+        std::size_t memory;
+        std::int64_t coldAfter;
+        bool cold;  // pages go cold, and in chaos come back
     };
-    for (auto [rule, moves, pages] : {Case{"RL", 60'000, 6}, Case{"LRRRRRLLR", 4'000'000, 16}}) {
-        SCOPED_TRACE(rule);
-        UnboundedField field(rule, std::size_t(1) << 30);
+    const std::size_t plenty = std::size_t(1) << 30, tight = 12 * UnboundedField::hotPageBytes();
+    const std::int64_t late = UnboundedField::defaultColdAfter;
+    for (auto [rule, moves, pages, memory, coldAfter, cold] :
+         {Case{"RL", 60'000, 6, plenty, late, false}, Case{"LRRRRRLLR", 4'000'000, 16, plenty, late, false},
+          Case{"RL", 60'000, 6, plenty, 500, true}, Case{"LRRRRRLLR", 4'000'000, 16, plenty, 20'000, true},
+          Case{"LRRRRRLLR", 4'000'000, 16, tight, late, true}}) {
+        SCOPED_TRACE(std::string(rule) + " cold after " + std::to_string(coldAfter) + " in " + std::to_string(memory));
+        UnboundedField field(rule, memory, coldAfter);
         std::int64_t made = 0;
-        while (made < moves) made += field.move(std::min<std::int64_t>(moves - made, 77'777));
+        while (made < moves && !field.outOfMemory()) made += field.move(std::min<std::int64_t>(moves - made, 77'777));
+        ASSERT_EQ(made, moves);
+        const UnboundedField::PageCounts counts = field.pageCounts();
+        EXPECT_GE(counts.hot + counts.cold, pages);
+        EXPECT_EQ(counts.packs > 0, cold) << counts.packs;
+        if (std::string(rule) != "RL") {
+            EXPECT_EQ(counts.unpacks > 0, cold) << counts.unpacks;
+        }
+        EXPECT_LE(field.bytesUsed(), memory);
         FlatAnt flat(rule);
         flat.run(moves);
         EXPECT_EQ(field.position(), flat.path.back());
         EXPECT_EQ(field.heading(), flat.heading);
         const UnboundedField::Visited visited = field.visited();
-        EXPECT_GE(field.bytesUsed(), pages * sizeof(std::uint8_t[UnboundedField::pageStride * UnboundedField::pageStride]));
         std::int64_t cells = 0;
         GridBox box{0, 0, 0, 0};
         int mismatches = 0;
