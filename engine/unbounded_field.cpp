@@ -82,6 +82,9 @@ struct UnboundedField::Page {
     Page* older = nullptr;
     std::int64_t px = 0, py = 0;
     std::int64_t lastHere = 0;  // the move when the ant was last in it
+    // The ant came back to it after it went cold, or most of its cells are visited: a page of
+    // the ant's own ground, which only a want of memory compresses again.
+    bool keptHot = false;
     std::int64_t index = 0;     // in pages_
 };
 
@@ -107,18 +110,31 @@ struct UnboundedField::PageTable {
     }
 };
 
+namespace {
+
+// Loops the compiler turns into vector code: the nonzero codes of a row, and whether any of them
+// holds a state other than 0.
+int visitedIn(const std::uint8_t* line, int count) {
+    int visited = 0;
+    for (int i = 0; i < count; ++i) visited += line[i] != 0;
+    return visited;
+}
+
+bool movedIn(const std::uint8_t* line, int count) {
+    unsigned moved = 0;
+    for (int i = 0; i < count; ++i) moved |= unsigned((line[i] & ~startFlag) > 1);
+    return moved != 0;
+}
+
+}  // namespace
+
 UnboundedField::Summary UnboundedField::summarize(const std::uint8_t* cells) {
     Summary s;
     for (int row = 1; row <= pageSide; ++row) {
         const std::uint8_t* line = cells + row * pageStride;
-        int count = 0;
-        unsigned moved = 0;
-        for (int col = 1; col <= pageSide; ++col) {
-            count += line[col] != 0;
-            moved |= unsigned((line[col] & ~startFlag) > 1);
-        }
-        if (moved) s.settled = false;
+        const int count = visitedIn(line + 1, pageSide);
         if (count == 0) continue;
+        if (s.settled && movedIn(line + 1, pageSide)) s.settled = false;
         int first = 1, last = pageSide;
         while (line[first] == 0) ++first;
         while (line[last] == 0) --last;
@@ -228,15 +244,22 @@ bool UnboundedField::makeHot(Page& page) {
     page.hot = std::move(cells);
     page.packed.reset();
     page.packedSize = 0;
+    page.keptHot = true;
     ++hotCount_, ++unpacks_;
     return true;
 }
 
-// The pages the ant has not been in for coldAfter moves, oldest first; one that stays hot goes
-// to the front.
+// The pages the ant has not been in for coldAfter moves, oldest first, except its own ground,
+// which goes to the front.
 void UnboundedField::coolDown() {
-    for (std::int64_t tries = hotCount_; tries > 0 && oldest_ != page_ && ticks_ - oldest_->lastHere > coldAfter_; --tries)
-        pack(*oldest_);
+    for (std::int64_t tries = hotCount_; tries > 0 && oldest_ != page_ && ticks_ - oldest_->lastHere > coldAfter_; --tries) {
+        Page& page = *oldest_;
+        // The border's sentinels count as visited codes too.
+        if (!page.keptHot && visitedIn(page.hot->bytes, pageBytes) - 4 * (pageStride - 1) > pageSide * pageSide / 2)
+            page.keptHot = true;
+        if (page.keptHot) touch(page);
+        else pack(page);
+    }
 }
 
 void UnboundedField::includeInBox(const Page& page) {
@@ -380,12 +403,8 @@ bool UnboundedField::settled() const {
             if (!page.summary.settled) return false;
             continue;
         }
-        unsigned moved = 0;
-        for (int row = 1; row <= pageSide && !moved; ++row) {
-            const std::uint8_t* line = page.hot->bytes + row * pageStride;
-            for (int col = 1; col <= pageSide; ++col) moved |= unsigned((line[col] & ~startFlag) > 1);
-        }
-        if (moved) return false;
+        for (int row = 1; row <= pageSide; ++row)
+            if (movedIn(page.hot->bytes + row * pageStride + 1, pageSide)) return false;
     }
     return true;
 }
@@ -536,7 +555,7 @@ void UnboundedField::save(ByteWriter& out) const {
         out.signedNumber(page.px);
         out.signedNumber(page.py);
         out.number(std::uint64_t(page.lastHere));
-        out.number(page.hot ? 1 : 0);
+        out.number((page.hot ? 1 : 0) | (page.keptHot ? 2 : 0));
         if (page.hot) out.bytes(packing.data(), packCells(page.hot->bytes, packing.data(), packing.size()));
         else out.bytes(page.packed.get(), page.packedSize);
     }
@@ -564,7 +583,8 @@ bool UnboundedField::restore(ByteReader& in) {
     if (scratch) bytesUsed_ += heldFor(packBound());
     for (std::int64_t i = 0; i < count; ++i) {
         const std::int64_t px = in.signedNumber(), py = in.signedNumber(), lastHere = in.number(0, ticks_);
-        const bool hot = in.number(0, 1) == 1;
+        const std::int64_t flags = in.number(0, 3);
+        const bool hot = (flags & 1) != 0;
         const std::string_view data = in.bytes(packBound());
         if (in.failed() || px > maxPageCoordinate || px < -maxPageCoordinate || py > maxPageCoordinate || py < -maxPageCoordinate || *table_->find(px, py)) return false;
         auto cells = std::unique_ptr<Cells>(hot ? new (std::nothrow) Cells : nullptr);
@@ -573,6 +593,7 @@ bool UnboundedField::restore(ByteReader& in) {
         if (!into || !unpackCells(bytes, data.size(), into) || !validCells(into, px == 0 && py == 0)) return false;
         Page& page = *addPage(px, py);
         page.lastHere = lastHere;
+        page.keptHot = (flags & 2) != 0;
         if (hot) {
             page.hot = std::move(cells);
             ++hotCount_;

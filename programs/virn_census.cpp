@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "many_rules/census_checkpoint.h"
+#include "many_rules/census_progress.h"
 #include "many_rules/census_rows.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -201,16 +202,10 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The bar on a terminal: rules done, moves a second, time left.
-void drawBar(const CensusRun& run, std::chrono::steady_clock::time_point start) {
-    const std::int64_t done = run.rowsDone(), total = run.rows();
-    const double seconds = secondsSince(start);
-    const double rate = seconds > 0 ? double(run.movesDone()) / seconds : 0;
-    const int cells = total > 0 ? int(done * 30 / total) : 30;
-    const long left = done > 0 ? long(seconds * double(total - done) / double(done) + 0.5) : 0;
-    std::fprintf(stderr, "\r[%-30.*s] %lld/%lld rules  %.0f M moves/s  %ld:%02ld:%02ld left ", cells,
-                 "##############################", (long long)done, (long long)total, rate / 1e6, left / 3600,
-                 left / 60 % 60, left % 60);
+// The bar on a terminal, redrawn in place.
+void drawBar(CensusProgress& progress, const CensusRun& run, std::chrono::steady_clock::time_point start) {
+    progress.look(run, secondsSince(start));
+    std::fprintf(stderr, "\r%s\033[K", progress.text().c_str());
     std::fflush(stderr);
 }
 
@@ -317,6 +312,7 @@ int runCensus(const Options& o, const CensusList& list) {
     if (!openOutput(o.output, file)) return 1;
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const auto start = std::chrono::steady_clock::now();
+    CensusProgress progress(list, o.split, o.settings.moves);
     bool stopping = false;
     const bool finished = run.run([&] {
         if (interrupted && !stopping) {
@@ -325,7 +321,7 @@ int runCensus(const Options& o, const CensusList& list) {
             stopping = true;
         }
         if (!stopping) checkpoint.tick(run, false);
-        if (terminal) drawBar(run, start);
+        if (terminal) drawBar(progress, run, start);
     });
     if (terminal) std::fputc('\n', stderr);
     if (!finished || interrupted) {
