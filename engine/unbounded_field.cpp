@@ -396,15 +396,29 @@ done:
 }  // namespace
 
 // Every cell in state 0: the hot pages are read, the cold ones answer from their summary. The
-// start page comes first and holds a cell off state 0 in all but the last moments of a trap.
+// cell off state 0 found last time is looked at first: an ant that comes by its start cell often
+// (a symmetric grower does) seldom has its whole field read.
 bool UnboundedField::settled() const {
+    if (witness_) {
+        if (!witness_->hot) {
+            if (!witness_->summary.settled) return false;
+        } else if ((witness_->hot->bytes[witnessAt_] & ~startFlag) > 1) {
+            return false;
+        }
+    }
     for (const Page& page : pages_) {
         if (!page.hot) {
-            if (!page.summary.settled) return false;
+            if (!page.summary.settled) return witness_ = &page, false;
             continue;
         }
-        for (int row = 1; row <= pageSide; ++row)
-            if (movedIn(page.hot->bytes + row * pageStride + 1, pageSide)) return false;
+        for (int row = 1; row <= pageSide; ++row) {
+            const std::uint8_t* line = page.hot->bytes + row * pageStride;
+            if (!movedIn(line + 1, pageSide)) continue;
+            int col = 1;
+            while ((line[col] & ~startFlag) <= 1) ++col;
+            witness_ = &page, witnessAt_ = row * pageStride + col;
+            return false;
+        }
     }
     return true;
 }
@@ -568,6 +582,7 @@ bool UnboundedField::restore(ByteReader& in) {
     newest_ = oldest_ = page_ = nullptr;
     cell_ = nullptr;
     hotCount_ = 0, packedBytes_ = 0;
+    witness_ = nullptr;
     scratch_ = {};
     scratchOf_ = nullptr;
     outOfMemory_ = backAtStart_ = false;
