@@ -1,7 +1,7 @@
 // The unbounded field: the pages, the table that finds them, the hot pages and the cold ones, the
 // ant's loop, the crossing of a page edge, the moves undone, and the field saved and restored.
 //
-// Cold pages. A page the ant has not been in for coldAfter moves is compressed the next time the
+// Cold pages. A page the ant has not entered for coldAfter moves is compressed the next time the
 // ant crosses a page edge, and one the memory limit needs is compressed earlier, oldest first;
 // the ant's own page stays as it is. A page is made hot again, exactly as it was, when the ant
 // comes back.
@@ -81,7 +81,7 @@ struct UnboundedField::Page {
     Page* newer = nullptr;    // the hot pages' list
     Page* older = nullptr;
     std::int64_t px = 0, py = 0;
-    std::int64_t lastHere = 0;  // the move when the ant was last in it
+    std::int64_t lastHere = 0;  // the move when the ant last entered it
     // The ant came back to it after it went cold, or most of its cells are visited: a page of
     // the ant's own ground, which only a want of memory compresses again.
     bool keptHot = false;
@@ -202,7 +202,7 @@ void UnboundedField::unlinkHot(Page& page) {
     page.newer = page.older = nullptr;
 }
 
-// The ant is in the page now: it goes to the front of the hot pages.
+// The ant enters the page: it goes to the front of the hot pages.
 void UnboundedField::touch(Page& page) {
     page.lastHere = ticks_;
     if (newest_ == &page) return;
@@ -249,7 +249,7 @@ bool UnboundedField::makeHot(Page& page) {
     return true;
 }
 
-// The pages the ant has not been in for coldAfter moves, oldest first, except its own ground,
+// The pages the ant has not entered for coldAfter moves, oldest first, except its own ground,
 // which goes to the front.
 void UnboundedField::coolDown() {
     for (std::int64_t tries = hotCount_; tries > 0 && oldest_ != page_ && ticks_ - oldest_->lastHere > coldAfter_; --tries) {
@@ -325,11 +325,10 @@ bool UnboundedField::enterNeighbour() {
     if (side == 2) row = 1;
     if (side == 1) col = 1;
     if (side == 3) col = pageSide;
-    touch(*page_);
     page_ = next;
     touch(*page_);
     cell_ = next->hot->bytes + row * pageStride + col;
-    coolDown();
+    if (oldest_ != page_ && ticks_ - oldest_->lastHere > coldAfter_) coolDown();
     return true;
 }
 
