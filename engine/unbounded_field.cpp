@@ -149,7 +149,8 @@ bool UnboundedField::makeHot(Page& page) {
     page.hot = std::move(cells);
     page.packed.reset();
     page.packedSize = 0;
-    page.keptHot = true;
+    // Moves undone pass each page of a trail once more, backwards: no sign of the ant's ground.
+    if (!undoing_) page.keptHot = true;
     ++hotCount_, ++unpacks_;
     return true;
 }
@@ -372,6 +373,7 @@ std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps) {
 std::int64_t UnboundedField::unmove(std::int64_t count, std::uint8_t* steps) {
     if (!page_) return 0;
     backAtStart_ = false;
+    undoing_ = true;
     std::int64_t undone = 0;
     for (; undone < count && moves_ > 0; ++undone) {
         std::uint8_t* const here = cell_;
@@ -388,6 +390,7 @@ std::int64_t UnboundedField::unmove(std::int64_t count, std::uint8_t* steps) {
         heading_ = (heading_ - turn_[1 + before]) & 3;
         --moves_, ++ticks_;
     }
+    undoing_ = false;
     return undone;
 }
 

@@ -139,6 +139,7 @@ private:
     std::size_t memoryBytes_ = 0, bytesUsed_ = 0;
     std::int64_t coldAfter_ = 0;
     bool outOfMemory_ = false, backAtStart_ = false;
+    bool undoing_ = false;  // within unmove()
     std::deque<Page> pages_;
     std::unique_ptr<PageTable> table_;
     Page* newest_ = nullptr;  // the hot pages, most recently entered first
