@@ -17,7 +17,6 @@ target_link_options(virn-page PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=5242880
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_virn_file_arrived','_virn_history_link']"
-  "-sEXPORTED_RUNTIME_METHODS=['ccall']"
   --js-library ${CMAKE_SOURCE_DIR}/platform/web/page_library.js)
 set_property(TARGET virn-page APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/page_library.js)
 foreach(file index.html page.js)

@@ -105,7 +105,9 @@ const VirnPage = (() => {
   });
 
   document.getElementById('copy-link').addEventListener('click', async () => {
-    const text = Module.ccall('virn_history_link', 'string', [], []);
+    // A direct call: the program is between two of its steps, put aside, and ccall would take the
+    // put-aside program for this call's own waiting.
+    const text = UTF8ToString(Module._virn_history_link());
     if (!text) {
       linkField.value = 'No run yet: the history is empty.';
       return;
