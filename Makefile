@@ -31,7 +31,7 @@ endef
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps test-deps build run test bench test-sanitize fuzz clean install uninstall deb web web-run test-web
+.PHONY: all deps test-deps build run test bench test-sanitize fuzz clean install uninstall deb web web-run test-web bench-web
 
 all: build
 
@@ -105,6 +105,12 @@ test-web: web build
 	@command -v npm >/dev/null || { $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends npm; }
 	cd tests/web && npm ci --no-audit --no-fund
 	VIRN_BUILD=$(abspath $(BUILD)) VIRN_PAGE=$(abspath $(WEB_PAGE)) node --test tests/web/
+
+# The page's speed beside the native program's on the same histories, and its answer to a key.
+bench-web: web build
+	$(call install_missing,$(WEB_TEST_DEPS))
+	cd tests/web && npm ci --no-audit --no-fund
+	node bench/web_speed.mjs $(BUILD) $(WEB_PAGE)
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz
