@@ -104,7 +104,7 @@ test-web: web build
 	$(call install_missing,$(WEB_TEST_DEPS))
 	@command -v npm >/dev/null || { $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends npm; }
 	cd tests/web && npm ci --no-audit --no-fund
-	VIRN_BUILD=$(abspath $(BUILD)) VIRN_PAGE=$(abspath $(WEB_PAGE)) node --test tests/web/
+	VIRN_BUILD=$(abspath $(BUILD)) VIRN_PAGE=$(abspath $(WEB_PAGE)) node --test tests/web/page_test.mjs
 
 # The page's speed beside the native program's on the same histories, and its answer to a key.
 bench-web: web build

@@ -104,21 +104,27 @@ const VirnPage = (() => {
     if (event.dataTransfer.files.length > 0) arrive(event.dataTransfer.files[0]);
   });
 
+  // Browsers open addresses of up to about two million characters; a longer link would not open.
+  const maxLink = 2000000;
   document.getElementById('copy-link').addEventListener('click', async () => {
     // A direct call: the program is between two of its steps, put aside, and ccall would take the
     // put-aside program for this call's own waiting.
     const text = UTF8ToString(Module._virn_history_link());
+    const address = location.href.split('#')[0] + '#h=' + text;
     if (!text) {
       linkField.value = 'No run yet: the history is empty.';
-      return;
+    } else if (address.length > maxLink) {
+      linkField.value = `The history is too large for a link (${(address.length / 1e6).toFixed(1)} million characters): save it instead.`;
+    } else {
+      linkField.value = address;
+      linkField.select();
+      try {
+        await navigator.clipboard.writeText(address);
+      } catch (error) {
+        document.execCommand('copy');  // pages served without https have no clipboard interface
+      }
     }
-    linkField.value = location.href.split('#')[0] + '#h=' + text;
-    linkField.select();
-    try {
-      await navigator.clipboard.writeText(linkField.value);
-    } catch (error) {
-      document.execCommand('copy');  // pages served without https have no clipboard interface
-    }
+    canvas.focus();  // the keys are the program's again
   });
   // A link pasted into this page's address opens as it does in a new page.
   window.addEventListener('hashchange', () => {
