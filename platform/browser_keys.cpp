@@ -1,9 +1,6 @@
 // The browser's key names turned into the program's keys.
 #include "platform/browser_keys.h"
 
-#include <cstdint>
-
-#include "platform/screen.h"
 
 namespace virn {
 
@@ -40,15 +37,6 @@ long singleCharacter(std::string_view key) {
     return code;
 }
 
-// A typed character: ASCII as it is, a letter beyond it as its Latin-1 code when the font draws
-// it; characters that cannot be shown or typed are nothing, never some of their bytes.
-KeyAction typed(long code) {
-    if (code >= 32 && code <= 126) return give(Key::character(char(code)));
-    if (code >= 160 && code <= 255 && fontDraws(static_cast<unsigned char>(code)))
-        return give(Key::character(char(code)));
-    return {};
-}
-
 }  // namespace
 
 KeyAction actionOf(const BrowserKey& event) {
@@ -68,7 +56,7 @@ KeyAction actionOf(const BrowserKey& event) {
         if (code >= 'A' && code <= 'Z') return give(Key::character(char(code - 'A' + 1)));
         return {};
     }
-    return code < 0 ? KeyAction{} : typed(code);
+    return code < 0 ? KeyAction{} : KeyAction{KeyAction::text, {}};
 }
 
 }  // namespace virn

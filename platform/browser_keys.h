@@ -15,17 +15,18 @@ struct BrowserKey {
     bool alt = false, ctrl = false, meta = false, repeat = false;
 };
 
-// What a key press does: give the dialogue a key, or one of the window's own actions, or nothing.
+// What a key press does: give the dialogue a key, or the key's text (KeyQueue::pushText makes its
+// keys), or one of the window's own actions, or nothing.
 struct KeyAction {
-    enum Kind { nothing, key, fullScreen, picture } kind = nothing;
+    enum Kind { nothing, key, text, fullScreen, picture } kind = nothing;
     Key k;
     bool operator==(const KeyAction&) const = default;
 };
 
 // The window's keys (F11 and Alt+Enter full screen, F12 the picture) are its own; the close
 // request comes from Alt+F4 where the browser lets it through. Every other key that a polled
-// keyboard would give reaches the dialogue: typed characters (ASCII, and the letters beyond it
-// that the font draws, as their Latin-1 codes), Enter, Backspace, Escape, Tab, Ctrl with a letter,
+// keyboard would give reaches the dialogue: typed characters (as text), Enter, Backspace, Escape,
+// Tab, Ctrl with a letter,
 // the cursor block and F1 to F10. Cursor keys and Backspace keep their auto-repeat; the rest do not.
 KeyAction actionOf(const BrowserKey& event);
 

@@ -17,7 +17,10 @@ constexpr std::uint32_t black = rgba(0, 0, 0);
 void fill(std::uint32_t* out, int width, const ViewArea& area, int x, int y, int w, int h, std::uint32_t colour) {
     const int x0 = std::max(x, area.x), x1 = std::min(x + w, area.x + area.width);
     const int y0 = std::max(y, area.y), y1 = std::min(y + h, area.y + area.height);
-    for (int row = y0; row < y1; ++row) std::fill(out + std::size_t(row) * width + x0, out + std::size_t(row) * width + std::max(x0, x1), colour);
+    for (int row = y0; row < y1; ++row) {
+        std::uint32_t* line = out + std::size_t(row) * width;
+        std::fill(line + x0, line + std::max(x0, x1), colour);
+    }
 }
 
 // The outline of a rectangle one pixel wide, cut to the area.
@@ -28,19 +31,17 @@ void outline(std::uint32_t* out, int width, const ViewArea& area, int x, int y, 
     fill(out, width, area, x + w - 1, y, 1, h, colour);
 }
 
-void drawMarks(const ArenaView& view, const ViewArea& area, const AntMark* marks, int count, int width,
-               std::uint32_t* out) {
-    const int f = view.factor;
+void drawMarks(const MarkShapes& marks, const ViewArea& area, int width, std::uint32_t* out) {
     const std::uint32_t mark = canvasMarkColour();
-    for (int i = 0; i < count; ++i) {
-        int left = 0, top = 0;
-        if (!blockAt(view, area, marks[i].x, marks[i].y, left, top)) continue;
-        outline(out, width, area, left - 2, top - 2, f + 4, f + 4, black);
-        outline(out, width, area, left - 1, top - 1, f + 2, f + 2, mark);
-        Span spans[maxWedgeSpans];
-        const int n = headingWedge(f, marks[i].heading, spans);
-        for (int k = 0; k < n; ++k)
-            fill(out, width, area, left + spans[k].x, top + spans[k].y, spans[k].width, spans[k].height, mark);
+    for (int i = 0; i < marks.frames; ++i) {
+        const Span& outer = marks.outerFrames[i];
+        const Span& inner = marks.innerFrames[i];
+        outline(out, width, area, outer.x, outer.y, outer.width, outer.height, black);
+        outline(out, width, area, inner.x, inner.y, inner.width, inner.height, mark);
+    }
+    for (int i = 0; i < marks.wedgeCount; ++i) {
+        const Span& wedge = marks.wedges[i];
+        fill(out, width, area, wedge.x, wedge.y, wedge.width, wedge.height, mark);
     }
 }
 
@@ -64,8 +65,8 @@ void drawRows(const Screen& screen, const std::uint32_t colours[256], std::uint3
     }
 }
 
-void drawView(const Screen& screen, const ArenaView& view, const AntMark* marks, int count,
-              const std::uint32_t colours[256], std::uint32_t* out) {
+void drawView(const Screen& screen, const ArenaView& view, const MarkShapes& marks, const std::uint32_t colours[256],
+              std::uint32_t* out) {
     const int width = screen.width();
     const ViewArea area = arenaAreaOf(width, screen.height());
     if (view.factor == 1 && view.left == area.x && view.top == area.y) {
@@ -81,7 +82,7 @@ void drawView(const Screen& screen, const ArenaView& view, const AntMark* marks,
         for (int x = area.x; x < area.x + area.width; ++x)
             row[x] = colours[in[std::min(view.left + (x - area.x) / f, width - 1)]];
     }
-    if (f >= minMarkedFactor) drawMarks(view, area, marks, count, width, out);
+    drawMarks(marks, area, width, out);
 }
 
 }  // namespace virn

@@ -7,6 +7,7 @@
 
 #include "platform/screen.h"
 #include "platform/view.h"
+#include "platform/window_view.h"
 
 namespace virn {
 
@@ -19,9 +20,8 @@ std::uint32_t canvasMarkColour();
 void drawRows(const Screen& screen, const std::uint32_t colours[256], std::uint32_t* out, int first, int last);
 
 // The whole picture through the view: the text rows as they are, the arena zoomed with square
-// pixels, and from minMarkedFactor up each of `count` ants framed (a ring in the mark colour in a
-// black one, around its block) with the wedge of its heading, all cut to the arena.
-void drawView(const Screen& screen, const ArenaView& view, const AntMark* marks, int count,
-              const std::uint32_t colours[256], std::uint32_t* out);
+// pixels, and the ants' marks over it (the rings as outlines, the wedges filled), cut to the arena.
+void drawView(const Screen& screen, const ArenaView& view, const MarkShapes& marks, const std::uint32_t colours[256],
+              std::uint32_t* out);
 
 }  // namespace virn

@@ -1,5 +1,5 @@
 // What a window (the SDL window, the web page) asks of the program, which the platform layer
-// cannot know by itself.
+// cannot know by itself, and the platform of a window, which takes it.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/png_writer.h"
 #include "platform/view.h"
 
@@ -29,6 +30,15 @@ struct WindowHooks {
     std::function<std::uint64_t()> moves = nullptr;
     // The bytes that saving the history now would write; empty while there is no run to save.
     std::function<std::string()> historyBytes = nullptr;
+};
+
+// The platform of a window (the SDL window, the web page): what every platform does, and what the
+// window asks of the program.
+class WindowPlatform : public Platform {
+public:
+    using Platform::Platform;
+    // Installs what the window asks of the program.
+    virtual void setHooks(WindowHooks hooks) = 0;
 };
 
 }  // namespace virn

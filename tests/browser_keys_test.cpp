@@ -7,6 +7,7 @@ namespace virn {
 namespace {
 
 KeyAction key(Key k) { return {KeyAction::key, k}; }
+const KeyAction text{KeyAction::text, {}};  // which characters of it are typed is the key queue's
 const KeyAction nothing{};
 
 TEST(BrowserKeysTest, EachKeydownBecomesWhatAPolledKeyboardGives) {
@@ -14,13 +15,11 @@ TEST(BrowserKeysTest, EachKeydownBecomesWhatAPolledKeyboardGives) {
         BrowserKey event;
         KeyAction expected;
     } cases[] = {
-        {{"a"}, key(Key::character('a'))},
-        {{"A"}, key(Key::character('A'))},
-        {{" "}, key(Key::character(' '))},
-        {{"a", false, false, false, true}, key(Key::character('a'))},  // typing repeats
-        {{"\xC3\xA9"}, key(Key::character('\xE9'))},                   // é, as its Latin-1 code
-        {{"\xE2\x82\xAC"}, nothing},                                   // € is not in the font's range
-        {{"\xF0\x9F\x98\x80"}, nothing},                               // nor is an emoji, in part or whole
+        {{"a"}, text},
+        {{" "}, text},
+        {{"a", false, false, false, true}, text},  // typing repeats
+        {{"\xC3\xA9"}, text},                       // é: one character, however many bytes
+        {{"\xF0\x9F\x98\x80"}, text},
         {{"Enter"}, key(Key::enter)},
         {{"Enter", false, false, false, true}, nothing},
         {{"Backspace", false, false, false, true}, key(Key::backspace)},
@@ -37,7 +36,7 @@ TEST(BrowserKeysTest, EachKeydownBecomesWhatAPolledKeyboardGives) {
         {{"Z", false, true}, key(Key::character(26))},
         {{"c", false, true, false, true}, nothing},
         {{"1", false, true}, nothing},
-        {{"@", true, true}, key(Key::character('@'))},  // AltGr, reported as Ctrl and Alt
+        {{"@", true, true}, text},  // AltGr, reported as Ctrl and Alt
         {{"a", false, false, true}, nothing},           // the system's Meta shortcuts are not typing
         {{"Shift"}, nothing},
         {{"Dead"}, nothing},

@@ -2,6 +2,8 @@
 // view, the arena zoomed under unscaled text rows, and the ants' marks cut to the arena.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/view_picture.h"
@@ -31,19 +33,27 @@ TEST_F(ViewPictureTest, ColoursAreThePalettesAsACanvasHoldsThem) {
 TEST_F(ViewPictureTest, TheWholeViewIsThePixelsOneToOne) {
     screen.setPixel(0, 0, 15);
     screen.setPixel(799, 599, 4);
-    drawView(screen, wholeView(arenaAreaOf(800, 600)), nullptr, 0, colours, out.data());
+    drawView(screen, wholeView(arenaAreaOf(800, 600)), MarkShapes{}, colours, out.data());
     EXPECT_EQ(at(0, 0), colours[15]);
     EXPECT_EQ(at(799, 599), colours[4]);
     EXPECT_EQ(at(400, 300), colours[0]);
 }
 
 TEST_F(ViewPictureTest, ZoomedTheArenaGrowsUnderTheTextRowsAndTheMarksStayInIt) {
-    screen.setPixel(100, 40, 2);  // the view's corner
-    screen.setPixel(1, 30, 15);   // a text row's pixel, just above the arena
-    const ArenaView view{4, 100, 40};
-    // Heading up: one ant in the view's corner, one inside, one out of view.
-    const AntMark ants[] = {{100, 40, 0}, {103, 41, 0}, {100, 600, 1}};
-    drawView(screen, view, ants, 3, colours, out.data());
+    screen.setPixel(0, 32, 2);  // the arena's corner
+    screen.setPixel(1, 30, 15); // a text row's pixel, just above the arena
+    // Heading up: one ant in the corner, one inside, one out of view; zoomed 4x about the corner.
+    const AntMark ants[] = {{0, 32, 0}, {3, 33, 0}, {300, 500, 1}};
+    WindowView window;
+    window.setAntSource([&](AntMark* marks, int) { return std::copy(ants, ants + 3, marks) - marks; });
+    window.reset(800, 600);
+    window.pointerMoved(0, 32);
+    window.wheel(3);
+    window.readAnts();
+    ASSERT_EQ(window.view(), (ArenaView{4, 0, 32}));
+    auto shapes = std::make_unique<MarkShapes>();
+    window.markShapes(*shapes);
+    drawView(screen, window.view(), *shapes, colours, out.data());
     EXPECT_EQ(at(1, 30), colours[15]);  // the text rows as they are: the corner ant's rings stop at the arena
     EXPECT_EQ(at(3, 35), colours[2]);   // the corner pixel as a 4 x 4 block, below its wedge
     // The inner ant's block starts at (12, 36): a black ring two pixels out, the mark ring one

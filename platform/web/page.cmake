@@ -1,11 +1,9 @@
-# The web page: the page's platform on the layers below the programs, the entry point, and the
-# page's files, all in build/web/ (index.html, page.js, virn.js, virn.wasm).
-virn_layer(virn_web platform/web)
-target_link_libraries(virn_web PUBLIC virn_platform)
-
-set(VIRN_PAGE_FOLDER ${CMAKE_BINARY_DIR}/page CACHE PATH "Where the page's files go")
-add_executable(virn-page programs/virn_web.cpp)
-target_include_directories(virn-page PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+# The web page's program (included by programs/CMakeLists.txt in the page's build): the entry
+# point on the dialogue and the page's platform, and the page's files, all in VIRN_PAGE_FOLDER
+# (index.html, page.js, virn.js, virn.wasm).
+set(VIRN_PAGE_FOLDER ${PROJECT_BINARY_DIR}/page CACHE PATH "Where the page's files go")
+set(page_sources ${PROJECT_SOURCE_DIR}/platform/web)
+add_executable(virn-page virn_web.cpp)
 target_link_libraries(virn-page PRIVATE virn_dialogue virn_web)
 set_target_properties(virn-page PROPERTIES OUTPUT_NAME virn SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VIRN_PAGE_FOLDER})
 # Asyncify lets the dialogue block as it does in the window: a wait gives the browser its turn and
@@ -17,9 +15,9 @@ target_link_options(virn-page PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=5242880
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_virn_file_arrived','_virn_history_link']"
-  --js-library ${CMAKE_SOURCE_DIR}/platform/web/page_library.js)
-set_property(TARGET virn-page APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/page_library.js)
+  --js-library ${page_sources}/page_library.js)
+set_property(TARGET virn-page APPEND PROPERTY LINK_DEPENDS ${page_sources}/page_library.js)
 foreach(file index.html page.js)
   add_custom_command(TARGET virn-page POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/platform/web/${file} ${VIRN_PAGE_FOLDER}/${file})
+    COMMAND ${CMAKE_COMMAND} -E copy ${page_sources}/${file} ${VIRN_PAGE_FOLDER}/${file})
 endforeach()

@@ -18,15 +18,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/browser_keys.h"
 #include "platform/files.h"
 #include "platform/history_link.h"
-#include "platform/move_rate.h"
+#include "platform/key_queue.h"
 #include "platform/png_writer.h"
-#include "platform/view.h"
 #include "platform/view_picture.h"
+#include "platform/window_title.h"
+#include "platform/window_view.h"
 
 // The bridge to the page (platform/web/page_library.js).
 extern "C" {
@@ -49,12 +51,9 @@ namespace {
 using Nanos = std::int64_t;
 constexpr Nanos nanosPerSecond = 1'000'000'000;
 constexpr Nanos frameNanos = nanosPerSecond / 60;
-constexpr Nanos pauseSliceNanos = 12'000'000;     // the longest single sleep inside a pause
-constexpr Nanos titleNanos = 4 * nanosPerSecond;  // how long the title names a saved picture
+constexpr Nanos pauseSliceNanos = 12'000'000;  // the longest single sleep inside a pause
 constexpr Nanos maxPresentGapNanos = nanosPerSecond / 2;
-constexpr Nanos rateShownNanos = nanosPerSecond / 4;
 constexpr double delayUnitNanos = stepDelayUnitSeconds * 1e9;
-constexpr std::size_t queueCapacity = 256;
 constexpr long maxCountdown = 1'000'000;
 constexpr const char* folder = "/home/web_user";  // the page's own files, for this visit
 constexpr std::size_t maxLinkedBytes = 64u << 20;  // far more than the largest history
@@ -99,18 +98,18 @@ public:
     bool keyWaiting() override;
     void pause(double seconds) override;
     bool stepDelay(std::int32_t units) override;
-    long quietPolls() override { return count_ == 0 && pendingSignal == 0 ? countdown_ - 1 : 0; }
+    long quietPolls() override { return keys_.empty() && pendingSignal == 0 ? countdown_ - 1 : 0; }
     void skipPolls(long polls) override { countdown_ -= std::max(0L, polls); }
     void showProgress(double share) override;
     void present() override { render(); }
     double clock() override { return double(now() - start_) / double(nanosPerSecond); }
     std::uint64_t timeOfDaySeed() override;
     void wantClicks(bool wanted) override;
-    bool lastClick(int& x, int& y) override;
+    bool lastClick(int& x, int& y) override { return keys_.lastClick(x, y); }
     void offerFiles(const char* accept) override;
     void fileWritten(const std::string& path) override;
 
-    void setHooks(WindowHooks hooks) override { hooks_ = std::move(hooks); }
+    void setHooks(WindowHooks hooks) override;
     std::string linkedHistoryFile() override;
     void ended() override { virn_page_ended(); }
 
@@ -127,23 +126,11 @@ private:
     void pumpEvents();
     void handleEvent(const PageEvent& event);
     void handleKey(const PageEvent& event);
-    void push(Key key);
-    void pushClick(int x, int y);
+    void handleButton(const PageEvent& event);
     void typeName(const std::string& name);
     void render();
     void saveScreenshot();
-    void showTitle(const std::string& text);
-    ViewArea viewArea() const { return arenaAreaOf(screen_.width(), screen_.height()); }
-    void setView(const ArenaView& view);
-    void readAnts();
-    void toggleFollowing();
-    void followAnt();
-    void handleButton(const PageEvent& event);
-    void handleLeftButton(const PageEvent& event);
-    bool pixelAt(int x, int y, int& pixelX, int& pixelY) const;
-    void pointerMoved(int x, int y);
-    void measureSpeed(Nanos at);
-    int printSpeed(char* title, std::size_t size);
+    void showMessage(const std::string& text);
     void updateTitle();
 
     Screen& screen_;
@@ -152,43 +139,22 @@ private:
     std::vector<std::uint32_t> canvas_;  // the picture as drawn into the canvas
     std::vector<std::uint8_t> shown_;    // the pixels as last drawn
     std::uint64_t shownChange_ = ~std::uint64_t(0);
-    bool dirty_ = true;    // the whole picture is to be drawn again
-    bool restage_ = false;  // the view or the marks over it moved
+    bool dirty_ = true;  // the whole picture is to be drawn again
 
-    Key queue_[queueCapacity];
-    int clickAt_[queueCapacity][2];
-    std::size_t head_ = 0, count_ = 0;
-    bool clicksWanted_ = false, clicked_ = false;
-    int clickX_ = 0, clickY_ = 0;
-
+    KeyQueue keys_;
     const Nanos start_;
-    Nanos deadline_ = 0, presentAt_ = 0, lastCheck_ = 0, titleResetAt_ = 0;
+    Nanos deadline_ = 0, presentAt_ = 0, lastCheck_ = 0;
     Nanos delayEnd_ = 0;  // where the schedule of step delays has come to
     long countdown_ = 1, countdownSet_ = 1;
-    char title_[256] = "VIRN";
 
     WindowHooks hooks_;
-    ArenaView view_;
-    bool pointerOver_ = false;
-    int pointerX_ = 0, pointerY_ = 0;
-    bool dragging_ = false;
-    int dragX_ = 0, dragY_ = 0;
-    ArenaView dragStart_;
-    bool clickPending_ = false;
-    int pressX_ = 0, pressY_ = 0;
-    AntMark marks_[maxAntMarks], incoming_[maxAntMarks];
-    int markCount_ = 0;
-    int followed_ = 0;
+    WindowTitle title_;
+    TitleSpeed speed_;
+    WindowView view_;
+    std::unique_ptr<MarkShapes> marks_ = std::make_unique<MarkShapes>();
 
-    MoveRate rate_;
-    Nanos rateAt_ = 0;
-    double shownRate_ = -1;
-    std::int32_t measuredDelay_ = 0;
-    int progressShown_ = -1;
-    Nanos progressAt_ = 0;
-
-    bool offering_ = false;     // a load asks for a file name
-    std::string arrivedName_;   // a file that came while no load asked, for the next one
+    bool offering_ = false;    // a load asks for a file name
+    std::string arrivedName_;  // a file that came while no load asked, for the next one
     std::string link_;
 };
 
@@ -209,9 +175,7 @@ bool PagePlatform::setMode(int width, int height) {
     canvas_.assign(std::size_t(width) * std::size_t(height), 0);
     shown_.assign(std::size_t(width) * std::size_t(height), 0);
     screen_.setSize(width, height);
-    view_ = wholeView(viewArea());
-    dragging_ = clickPending_ = pointerOver_ = false;
-    followed_ = 0;
+    view_.reset(width, height);
     dirty_ = true;
     render();
     return true;
@@ -223,7 +187,7 @@ void PagePlatform::render() {
     const Screen& s = screen_;
     const std::size_t size = std::size_t(s.width()) * std::size_t(s.height());
     if (!open_ || size == 0 || size != shown_.size()) return;
-    const bool redraw = dirty_ || restage_;
+    const bool redraw = dirty_ || view_.moved();
     if (!redraw && s.changeCount() == shownChange_) return;
     shownChange_ = s.changeCount();
     const int width = s.width();
@@ -236,15 +200,17 @@ void PagePlatform::render() {
         while (last > first && !rowDiffers(last)) --last;
         if (first > last) return;
     }
-    if (view_ == wholeView(viewArea())) {
+    if (view_.view() == wholeView(view_.area())) {
         drawRows(s, colours_, canvas_.data(), first, last);
     } else {
-        drawView(s, view_, marks_, markCount_, colours_, canvas_.data());
+        view_.markShapes(*marks_);
+        drawView(s, view_.view(), *marks_, colours_, canvas_.data());
         first = 0, last = s.height() - 1;
     }
     std::memcpy(shown_.data(), s.pixels(), size);
     virn_page_draw(canvas_.data() + std::size_t(first) * width, width, first, last - first + 1);
-    dirty_ = restage_ = false;
+    dirty_ = false;
+    view_.drawn();
 }
 
 // A frame deadline: what the page queued, where the ants are, the picture, the title, and then
@@ -252,17 +218,13 @@ void PagePlatform::render() {
 // frames that come sooner than forty times the last drawing's cost.
 void PagePlatform::frame(Nanos at) {
     pumpEvents();
-    readAnts();
-    followAnt();
-    measureSpeed(at);
+    view_.readAnts();
+    view_.followAnt();
+    if (hooks_.moves) speed_.sample(at, hooks_.stepDelay ? hooks_.stepDelay() : 0, hooks_.moves());
     if (at >= presentAt_) {
         render();
         const Nanos done = now();
         presentAt_ = done + std::clamp<Nanos>(39 * (done - at) - frameNanos, 0, maxPresentGapNanos);
-    }
-    if (titleResetAt_ != 0 && at >= titleResetAt_) {
-        titleResetAt_ = 0;
-        title_[0] = 0;
     }
     updateTitle();
     virn_page_yield();
@@ -270,125 +232,45 @@ void PagePlatform::frame(Nanos at) {
     deadline_ = now() + frameNanos;
 }
 
-void PagePlatform::setView(const ArenaView& view) {
-    if (view == view_) return;
-    view_ = view;
-    restage_ = true;
-}
-
-void PagePlatform::readAnts() {
-    const int count = hooks_.ants ? std::clamp(hooks_.ants(incoming_, maxAntMarks), 0, maxAntMarks) : 0;
-    if (count == markCount_ && std::equal(incoming_, incoming_ + count, marks_)) return;
-    std::copy(incoming_, incoming_ + count, marks_);
-    if (view_.factor >= minMarkedFactor && (count > 0 || markCount_ > 0)) restage_ = true;
-    markCount_ = count;
-}
-
-void PagePlatform::toggleFollowing() {
-    if (followed_ != 0) {
-        followed_ = 0;
-        return;
-    }
-    readAnts();
-    if (!pointerOver_ || markCount_ == 0) return;
-    int x = 0, y = 0;
-    pixelUnder(view_, viewArea(), pointerX_, pointerY_, x, y);
-    followed_ = nearestAnt(marks_, markCount_, x, y) + 1;
-    followAnt();
-}
-
-void PagePlatform::followAnt() {
-    if (followed_ == 0) return;
-    if (followed_ > markCount_) {
-        followed_ = 0;
-        return;
-    }
-    if (view_.factor > 1) setView(centredOn(view_, viewArea(), marks_[followed_ - 1].x, marks_[followed_ - 1].y));
+void PagePlatform::setHooks(WindowHooks hooks) {
+    hooks_ = std::move(hooks);
+    view_.setAntSource(hooks_.ants);
 }
 
 // ---- the title -------------------------------------------------------------------------------
 
-void PagePlatform::measureSpeed(Nanos at) {
-    if (!hooks_.moves) return;
-    const std::int32_t delay = hooks_.stepDelay ? hooks_.stepDelay() : 0;
-    if (delay != measuredDelay_) {
-        measuredDelay_ = delay;
-        rate_.clear();
-        shownRate_ = -1;
-        rateAt_ = 0;
-    }
-    rate_.sample(at, hooks_.moves());
-    if (at < rateAt_) return;
-    rateAt_ = at + rateShownNanos;
-    double rate = 0;
-    shownRate_ = rate_.perSecond(rate) ? rate : -1;
-}
-
-int PagePlatform::printSpeed(char* title, std::size_t size) {
-    if (!hooks_.stepDelay) return 0;
-    const std::int32_t delay = hooks_.stepDelay();
-    const int used = delay <= 0 ? std::snprintf(title, size, "  full speed") : std::snprintf(title, size, "  delay %d", int(delay));
-    if (shownRate_ < 0 || used < 0 || std::size_t(used) >= size) return used;
-    char rate[32];
-    formatRate(shownRate_, rate, sizeof rate);
-    return used + std::snprintf(title + used, size - std::size_t(used), "%s %s moves/s", delay <= 0 ? "," : ":", rate);
-}
-
-// What the window's title shows, as the page's title and the line beside the canvas.
+// What the window's title shows, as the page's title and the line above the canvas.
 void PagePlatform::updateTitle() {
-    if (titleResetAt_ != 0) return;
-    char title[sizeof title_];
-    int used = std::snprintf(title, sizeof title, "VIRN");
-    auto room = [&] { return sizeof title - std::size_t(std::clamp<int>(used, 0, int(sizeof title) - 1)); };
-    auto end = [&] { return title + std::clamp<int>(used, 0, int(sizeof title) - 1); };
-    if (progressShown_ >= 0) used += std::snprintf(end(), room(), " - replaying history %d%%", progressShown_);
-    if (pointerOver_) {
-        int x = 0, y = 0;
-        pixelUnder(view_, viewArea(), pointerX_, pointerY_, x, y);
-        used += std::snprintf(end(), room(), "  x %d y %d colour %d  zoom %dx", x, y, screen_.pixel(x, y), view_.factor);
+    TitleParts parts;
+    parts.progress = title_.progress();
+    if (view_.pointerPixel(parts.x, parts.y)) {
+        parts.pointerOver = true;
+        parts.colour = screen_.pixel(parts.x, parts.y);
+        parts.zoom = view_.view().factor;
     }
-    if (followed_ != 0) used += std::snprintf(end(), room(), "  following ant %d", followed_);
-    if (const char* note = hooks_.highwayNote ? hooks_.highwayNote() : ""; *note) used += std::snprintf(end(), room(), "  %s", note);
-    printSpeed(end(), room());
-    if (std::strcmp(title, title_) == 0) return;
-    std::memcpy(title_, title, sizeof title_);
-    virn_page_set_title(title_);
+    parts.followedAnt = view_.followedAnt();
+    parts.highwayNote = hooks_.highwayNote ? hooks_.highwayNote() : "";
+    parts.knowsDelay = bool(hooks_.stepDelay);
+    parts.delay = hooks_.stepDelay ? hooks_.stepDelay() : 0;
+    parts.countsMoves = bool(hooks_.moves);
+    parts.measuredRate = speed_.shown();
+    if (const char* text = title_.update(parts, now())) virn_page_set_title(text);
 }
 
-void PagePlatform::showTitle(const std::string& text) {
+void PagePlatform::showMessage(const std::string& text) {
     virn_page_set_title(text.c_str());
-    titleResetAt_ = now() + titleNanos;
+    title_.messageShown(now());
 }
 
 void PagePlatform::showProgress(double share) {
-    if (share < 0) {
-        if (progressShown_ < 0) return;
-        progressShown_ = -1;
-        updateTitle();
-        return;
-    }
-    const int percent = int(std::clamp(share, 0.0, 1.0) * 100);
-    const Nanos at = now();
-    if (percent == progressShown_ || at < progressAt_) return;
-    progressShown_ = percent;
-    progressAt_ = at + nanosPerSecond / 4;
-    updateTitle();
+    if (title_.noteProgress(share, now())) updateTitle();
 }
 
 // ---- events ----------------------------------------------------------------------------------
 
 Key PagePlatform::readKey() {
     if (--countdown_ <= 0) checkClock();
-    if (count_ == 0) return Key{};
-    Key key = queue_[head_];
-    if (key == Key::click) {
-        clicked_ = true;
-        clickX_ = clickAt_[head_][0];
-        clickY_ = clickAt_[head_][1];
-    }
-    head_ = (head_ + 1) % queueCapacity;
-    --count_;
-    return key;
+    return keys_.pop();
 }
 
 // The clock is read about four times a frame whatever the loop's speed.
@@ -406,37 +288,9 @@ void PagePlatform::checkClock() {
     if (at >= deadline_) frame(at);
 }
 
-void PagePlatform::push(Key key) {
-    if (count_ == queueCapacity) return;
-    queue_[(head_ + count_) % queueCapacity] = key;
-    ++count_;
-}
-
-void PagePlatform::pushClick(int x, int y) {
-    if (!clicksWanted_ || count_ == queueCapacity) return;
-    const std::size_t slot = (head_ + count_) % queueCapacity;
-    clickAt_[slot][0] = x;
-    clickAt_[slot][1] = y;
-    push(Key::click);
-}
-
 void PagePlatform::wantClicks(bool wanted) {
-    clicksWanted_ = wanted;
-    clickPending_ = clickPending_ && wanted;
-    if (wanted) return;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < count_; ++i) {
-        const Key key = queue_[(head_ + i) % queueCapacity];
-        if (!(key == Key::click)) queue_[(head_ + kept++) % queueCapacity] = key;
-    }
-    count_ = kept;
-}
-
-bool PagePlatform::lastClick(int& x, int& y) {
-    if (!clicked_) return false;
-    x = clickX_;
-    y = clickY_;
-    return true;
+    keys_.wantClicks(wanted);
+    if (!wanted) view_.dropPendingClick();
 }
 
 void PagePlatform::pumpEvents() {
@@ -447,14 +301,14 @@ void PagePlatform::pumpEvents() {
 void PagePlatform::handleEvent(const PageEvent& event) {
     switch (event.kind) {
         case PageEvent::keyDown: handleKey(event); break;
-        case PageEvent::pointerMove: pointerMoved(event.x, event.y); break;
+        case PageEvent::pointerMove: view_.pointerMoved(event.x, event.y); break;
         case PageEvent::buttonDown:
         case PageEvent::buttonUp: handleButton(event); break;
         case PageEvent::wheel:
-            pointerMoved(event.x, event.y);
-            if (pointerOver_) setView(zoomedAbout(view_, viewArea(), pointerX_, pointerY_, event.button));
+            view_.pointerMoved(event.x, event.y);
+            view_.wheel(event.button);
             break;
-        case PageEvent::pointerLeave: pointerOver_ = false; break;
+        case PageEvent::pointerLeave: view_.pointerLeft(); break;
         case PageEvent::redraw: dirty_ = true; break;
         default: break;
     }
@@ -465,74 +319,30 @@ void PagePlatform::handleKey(const PageEvent& event) {
                          (event.modifiers & 2) != 0, (event.modifiers & 4) != 0, (event.modifiers & 8) != 0};
     const KeyAction action = actionOf(key);
     switch (action.kind) {
-        case KeyAction::key: push(action.k); break;
+        case KeyAction::key: keys_.push(action.k); break;
+        case KeyAction::text: keys_.pushText(std::string(key.key).c_str()); break;
         case KeyAction::fullScreen: virn_page_full_screen(); break;
         case KeyAction::picture: saveScreenshot(); break;
         case KeyAction::nothing: break;
     }
 }
 
-// The middle button or a double click shows the whole picture; the right button follows an ant;
-// the left one drags and clicks. Each but a plain left click ends following.
+// The page's buttons: 0 left, 1 middle, 2 right, others at the side.
 void PagePlatform::handleButton(const PageEvent& event) {
-    pointerMoved(event.x, event.y);
-    const bool down = event.kind == PageEvent::buttonDown;
-    if (event.button == 1 && down) {
-        followed_ = 0;
-        setView(wholeView(viewArea()));
-    } else if (event.button == 2 && down) {
-        toggleFollowing();
-    } else if (event.button == 0) {
-        handleLeftButton(event);
-    }
-}
-
-// A press and a release on one pixel with no drag between is a click, queued while the dialogue
-// asks for clicks; the second press of a double click is none.
-void PagePlatform::handleLeftButton(const PageEvent& event) {
-    const bool down = event.kind == PageEvent::buttonDown;
-    const bool twice = down && event.clicks >= 2;
+    const MouseButton which = event.button == 0   ? MouseButton::left
+                              : event.button == 1 ? MouseButton::middle
+                              : event.button == 2 ? MouseButton::right
+                                                  : MouseButton::other;
     int x = 0, y = 0;
-    const bool onPicture = pixelAt(event.x, event.y, x, y);
-    if (!down && clickPending_ && onPicture && x == pressX_ && y == pressY_) pushClick(x, y);
-    clickPending_ = down && !twice && onPicture && clicksWanted_;
-    pressX_ = x;
-    pressY_ = y;
-    dragging_ = down && !twice;
-    if (twice) {
-        followed_ = 0;
-        setView(wholeView(viewArea()));
-    }
-    dragX_ = event.x;
-    dragY_ = event.y;
-    dragStart_ = view_;
-}
-
-bool PagePlatform::pixelAt(int x, int y, int& pixelX, int& pixelY) const {
-    if (x < 0 || y < 0 || x >= screen_.width() || y >= screen_.height()) return false;
-    pixelX = x;
-    pixelY = y;
-    if (overArea(viewArea(), x, y)) pixelUnder(view_, viewArea(), x, y, pixelX, pixelY);
-    return true;
-}
-
-void PagePlatform::pointerMoved(int x, int y) {
-    pointerX_ = x;
-    pointerY_ = y;
-    pointerOver_ = overArea(viewArea(), x, y);
-    if (!dragging_) return;
-    if (x != dragX_ || y != dragY_) followed_ = 0;
-    const ArenaView dragged = draggedBy(dragStart_, viewArea(), x - dragX_, y - dragY_);
-    int pixelX = 0, pixelY = 0;
-    if (!(dragged == view_) || !pixelAt(x, y, pixelX, pixelY) || pixelX != pressX_ || pixelY != pressY_)
-        clickPending_ = false;
-    setView(dragged);
+    if (view_.button(which, event.kind == PageEvent::buttonDown, event.clicks, event.x, event.y, keys_.clicksWanted(),
+                     x, y))
+        keys_.pushClick(x, y);
 }
 
 bool PagePlatform::keyWaiting() {
     const Nanos at = now();
     if (at >= deadline_) frame(at);
-    return count_ > 0;
+    return !keys_.empty();
 }
 
 // ---- files -----------------------------------------------------------------------------------
@@ -551,8 +361,8 @@ void PagePlatform::offerFiles(const char* accept) {
 }
 
 void PagePlatform::typeName(const std::string& name) {
-    for (char c : name) push(Key::character(c));
-    push(Key::enter);
+    for (char c : name) keys_.push(Key::character(c));
+    keys_.push(Key::enter);
 }
 
 void PagePlatform::fileArrived(const char* name, const std::uint8_t* bytes, std::size_t size) {
@@ -577,16 +387,16 @@ void PagePlatform::fileWritten(const std::string& path) {
 void PagePlatform::saveScreenshot() {
     std::string name;
     if (createDatedFile("virn-%Y%m%d-%H%M%S", ".png", name) != 0) {
-        showTitle("VIRN - picture not saved: " + name);
+        showMessage("VIRN - picture not saved: " + name);
         return;
     }
     std::string error;
     const std::vector<PngText> texts = hooks_.pictureTexts ? hooks_.pictureTexts() : std::vector<PngText>{};
     if (writeIndexedPng(screen_, name, error, texts)) {
         virn_page_download(name.c_str(), name.c_str());
-        showTitle("VIRN - saved " + name);
+        showMessage("VIRN - saved " + name);
     } else {
-        showTitle("VIRN - picture not saved: " + error);
+        showMessage("VIRN - picture not saved: " + error);
     }
     ::unlink(name.c_str());
 }
@@ -620,7 +430,7 @@ void PagePlatform::pause(double seconds) {
     const Nanos end = now() + Nanos(std::max(seconds, 0.0) * double(nanosPerSecond));
     for (;;) {
         const Nanos at = now();
-        if (count_ > 0 || pendingSignal != 0 || !open_) break;
+        if (!keys_.empty() || pendingSignal != 0 || !open_) break;
         if (at >= end) {
             virn_page_yield();  // a pause of 0 still takes in what is waiting
             pumpEvents();
@@ -638,13 +448,13 @@ void PagePlatform::pause(double seconds) {
 // a pause, a slow frame) starts again from now. Short waits spin, long ones sleep; frame deadlines
 // within a wait are kept, so a key ends the wait, and the caller's remaining ones, within a frame.
 bool PagePlatform::stepDelay(std::int32_t units) {
-    if (units <= 0) return count_ > 0;
+    if (units <= 0) return !keys_.empty();
     Nanos at = now();
     if (delayEnd_ < at - frameNanos) delayEnd_ = at;
     delayEnd_ += Nanos(double(units) * delayUnitNanos);
     for (;;) {
         if (at >= deadline_) frame(at);
-        if (count_ > 0 || pendingSignal != 0 || !open_) return true;
+        if (!keys_.empty() || pendingSignal != 0 || !open_) return true;
         if (at >= delayEnd_) return false;
         if (delayEnd_ - at > 2'000'000)
             emscripten_sleep(unsigned(std::max<Nanos>(1, std::min(delayEnd_ - at, deadline_ - at) / 1'000'000)));
