@@ -9,7 +9,10 @@
 
 #include "platform/platform.h"
 #include "platform/png_writer.h"
+#include "platform/screen.h"
 #include "platform/view.h"
+#include "platform/window_title.h"
+#include "platform/window_view.h"
 
 namespace virn {
 
@@ -31,6 +34,14 @@ struct WindowHooks {
     // The bytes that saving the history now would write; empty while there is no run to save.
     std::function<std::string()> historyBytes = nullptr;
 };
+
+// At a frame deadline: where the ants are now, the followed one kept in the middle of the view,
+// and the count of moves sampled at `nanos` for the title's measured speed.
+void followProgram(const WindowHooks& hooks, WindowView& view, TitleSpeed& speed, std::int64_t nanos);
+// What the title tells now: a long task's share, the pixel under the pointer with its colour and
+// the zoom, the ant followed, a proven highway, the step delay and the measured speed.
+TitleParts titleParts(const WindowHooks& hooks, const WindowTitle& title, const WindowView& view,
+                      const TitleSpeed& speed, const Screen& screen);
 
 // The platform of a window (the SDL window, the web page): what every platform does, and what the
 // window asks of the program.

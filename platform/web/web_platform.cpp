@@ -218,9 +218,7 @@ void PagePlatform::render() {
 // frames that come sooner than forty times the last drawing's cost.
 void PagePlatform::frame(Nanos at) {
     pumpEvents();
-    view_.readAnts();
-    view_.followAnt();
-    if (hooks_.moves) speed_.sample(at, hooks_.stepDelay ? hooks_.stepDelay() : 0, hooks_.moves());
+    followProgram(hooks_, view_, speed_, at);
     if (at >= presentAt_) {
         render();
         const Nanos done = now();
@@ -241,19 +239,7 @@ void PagePlatform::setHooks(WindowHooks hooks) {
 
 // What the window's title shows, as the page's title and the line above the canvas.
 void PagePlatform::updateTitle() {
-    TitleParts parts;
-    parts.progress = title_.progress();
-    if (view_.pointerPixel(parts.x, parts.y)) {
-        parts.pointerOver = true;
-        parts.colour = screen_.pixel(parts.x, parts.y);
-        parts.zoom = view_.view().factor;
-    }
-    parts.followedAnt = view_.followedAnt();
-    parts.highwayNote = hooks_.highwayNote ? hooks_.highwayNote() : "";
-    parts.knowsDelay = bool(hooks_.stepDelay);
-    parts.delay = hooks_.stepDelay ? hooks_.stepDelay() : 0;
-    parts.countsMoves = bool(hooks_.moves);
-    parts.measuredRate = speed_.shown();
+    const TitleParts parts = titleParts(hooks_, title_, view_, speed_, screen());
     if (const char* text = title_.update(parts, now())) virn_page_set_title(text);
 }
 

@@ -6,16 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
 #include "platform/window_hooks.h"
 
 namespace virn {
 
-class WebPlatform : public Platform {
+class WebPlatform : public WindowPlatform {
 public:
-    using Platform::Platform;
-    // Installs what the page asks of the program.
-    virtual void setHooks(WindowHooks hooks) = 0;
+    using WindowPlatform::WindowPlatform;
     // The page's address carries a history (index.html#h=DATA): the file it was put in, for the
     // program to start on as it starts on a file named on the command line. A link that does not
     // decode puts no file there, so that the start is refused with the load's message. Empty when
