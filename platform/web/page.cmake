@@ -17,7 +17,11 @@ target_link_options(virn-page PRIVATE
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_virn_file_arrived','_virn_history_link']"
   --js-library ${page_sources}/page_library.js)
 set_property(TARGET virn-page APPEND PROPERTY LINK_DEPENDS ${page_sources}/page_library.js)
+set(page_files)
 foreach(file index.html page.js)
-  add_custom_command(TARGET virn-page POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${page_sources}/${file} ${VIRN_PAGE_FOLDER}/${file})
+  add_custom_command(OUTPUT ${VIRN_PAGE_FOLDER}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${page_sources}/${file} ${VIRN_PAGE_FOLDER}/${file}
+    DEPENDS ${page_sources}/${file})
+  list(APPEND page_files ${VIRN_PAGE_FOLDER}/${file})
 endforeach()
+add_custom_target(page-files ALL DEPENDS ${page_files})

@@ -71,15 +71,16 @@ const VirnPage = (() => {
     if (event.buttons !== 0 && event.target !== canvas) events.push({ kind: EVENT.pointerMove, ...pixelOf(event) });
   });
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
-  // One zoom step a notch of a mouse wheel; a touchpad's small movements add up to one.
+  // One zoom step a notch of a mouse wheel, however far the browser scrolls for one; a touchpad's
+  // small movements add up to one.
+  const notch = 50;
   canvas.addEventListener('wheel', (event) => {
     event.preventDefault();
-    const notch = event.deltaMode === 0 ? 50 : 1;
-    wheelRest += event.deltaY;
-    const steps = Math.trunc(wheelRest / notch);
-    if (steps === 0) return;
-    wheelRest -= steps * notch;
-    events.push({ kind: EVENT.wheel, ...pixelOf(event), button: -steps });
+    const delta = event.deltaMode === 0 ? event.deltaY : event.deltaY * notch;
+    wheelRest = Math.abs(delta) >= notch ? delta : wheelRest + delta;
+    if (Math.abs(wheelRest) < notch) return;
+    events.push({ kind: EVENT.wheel, ...pixelOf(event), button: wheelRest < 0 ? 1 : -1 });
+    wheelRest = 0;
   }, { passive: false });
 
   // A file picked or dropped goes into the program's folder; the program types its name into a

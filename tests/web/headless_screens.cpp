@@ -11,19 +11,30 @@
 //   check NAME ROW TEXT once text row ROW shows TEXT and the dialogue waits, the screen a pause
 //                       presents is written as FOLDER/NAME.screen: a line "WIDTH HEIGHT", then
 //                       one byte a pixel, its palette index
+// and the mouse, which belongs to the window's view (the helper keeps one as a window would):
+//   wheel X Y STEPS     the wheel turned STEPS notches away from the user over window point (X, Y)
+//   drag X1 Y1 X2 Y2    the left button pressed at one point, moved to the other and released
+//   rightclick X Y      the right button pressed and released
+//   picture NAME        the window's picture now, through its view and with the ants' marks, as
+//                       FOLDER/NAME.picture: "WIDTH HEIGHT", then red, green, blue, alpha a pixel
 // Files the scenes save land in FOLDER, which is the program's folder while they play.
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "dialogue/driver.h"
+#include "dialogue/window_hooks.h"
 #include "platform/browser_keys.h"
 #include "platform/headless_platform.h"
+#include "platform/view_picture.h"
+#include "platform/window_view.h"
 
 namespace {
 
@@ -39,8 +50,62 @@ bool writeScreen(const virn::Screen& screen, const std::string& name) {
     return bool(out);
 }
 
+bool writePicture(const virn::Screen& screen, virn::WindowView& view, const std::string& name) {
+    std::uint32_t colours[256];
+    virn::canvasColours(colours);
+    std::vector<std::uint32_t> picture(std::size_t(screen.width()) * screen.height());
+    auto marks = std::make_unique<virn::MarkShapes>();
+    view.readAnts();
+    view.followAnt();
+    view.markShapes(*marks);
+    virn::drawView(screen, view.view(), *marks, colours, picture.data());
+    std::ofstream out(name + ".picture", std::ios::binary);
+    out << screen.width() << ' ' << screen.height() << '\n';
+    out.write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size() * 4));
+    return bool(out);
+}
+
+// A mouse line done to the view, at the script's next poll; false for a line it does not know.
+bool addMouseStep(virn::HeadlessPlatform& platform, const virn::Screen& screen, virn::WindowView& view,
+                  const std::string& verb, const std::string& rest) {
+    std::istringstream numbers(rest);
+    int x = 0, y = 0, a = 0, b = 0;
+    auto press = [&view](virn::MouseButton which, bool down, int px, int py) {
+        view.button(which, down, 1, px, py, false, px, py);
+    };
+    std::function<bool()> act;
+    if (verb == "wheel" && numbers >> x >> y >> a) {
+        act = [&view, x, y, a] { return view.pointerMoved(x, y), view.wheel(a), true; };
+    } else if (verb == "drag" && numbers >> x >> y >> a >> b) {
+        act = [&view, press, x, y, a, b] {
+            view.pointerMoved(x, y);
+            press(virn::MouseButton::left, true, x, y);
+            view.pointerMoved(a, b);
+            press(virn::MouseButton::left, false, a, b);
+            return true;
+        };
+    } else if (verb == "rightclick" && numbers >> x >> y) {
+        act = [&view, press, x, y] {
+            view.pointerMoved(x, y);
+            press(virn::MouseButton::right, true, x, y);
+            press(virn::MouseButton::right, false, x, y);
+            return true;
+        };
+    } else if (verb == "picture" && !rest.empty()) {
+        act = [&screen, &view, name = rest] {
+            if (!writePicture(screen, view, name)) std::cerr << "cannot write " << name << ".picture\n";
+            return true;
+        };
+    } else {
+        return false;
+    }
+    platform.waitUntil(act);
+    return true;
+}
+
 // One line of a scene as steps of the script; false for a line it does not know.
-bool addStep(virn::HeadlessPlatform& platform, const virn::Screen& screen, const std::string& line) {
+bool addStep(virn::HeadlessPlatform& platform, const virn::Screen& screen, virn::WindowView& view,
+             const std::string& line) {
     std::istringstream words(line);
     std::string verb;
     words >> verb;
@@ -75,7 +140,7 @@ bool addStep(virn::HeadlessPlatform& platform, const virn::Screen& screen, const
             return presented && platform.clock() - since >= 3;
         });
     } else {
-        return false;
+        return addMouseStep(platform, screen, view, verb, rest);
     }
     return true;
 }
@@ -84,8 +149,11 @@ bool play(const Scene& scene) {
     auto state = std::make_unique<virn::ProgramState>();
     virn::Screen screen;
     virn::HeadlessPlatform platform(screen);
+    virn::WindowView view;
+    view.setAntSource([&state](virn::AntMark* marks, int capacity) { return virn::antMarks(*state, marks, capacity); });
+    view.reset(800, 600);  // the start-up mode, which the scenes keep
     for (const std::string& line : scene.lines) {
-        if (!addStep(platform, screen, line)) {
+        if (!addStep(platform, screen, view, line)) {
             std::cerr << "scene " << scene.name << ": cannot read \"" << line << "\"\n";
             return false;
         }

@@ -1,6 +1,7 @@
 // The web page in a real browser (Debian's chromium, headless, driven by playwright-core): each
 // scene of scenes.txt typed into the page, and the canvas read back and compared, pixel for pixel,
-// with the headless platform's screen for the same keys; the downloads of a save and of F12, the
+// with the headless platform's screen for the same keys (and, for the mouse, with the window's
+// view drawn over it); the downloads of a save and of F12, the
 // link button, a link that does not decode, the file picker and a dropped file.
 //
 // Needs VIRN_BUILD (the native build, for virn-headless-screens) and VIRN_PAGE (the page's folder).
@@ -64,35 +65,50 @@ async function openPage(hash = '') {
   return page;
 }
 
-// The canvas against a screen the headless platform wrote: how many pixels differ (the size
-// counts as all of them).
-async function mismatches(page, screenFile) {
-  const data = fs.readFileSync(screenFile);
+// What the headless helper wrote as RGBA: a .picture as it is, a .screen's palette indices
+// through the palette.
+function expectedPixels(name) {
+  const file = path.join(expected, fs.existsSync(path.join(expected, `${name}.picture`)) ? `${name}.picture` : `${name}.screen`);
+  const data = fs.readFileSync(file);
   const newline = data.indexOf(10);
   const [width, height] = data.subarray(0, newline).toString().split(' ').map(Number);
-  const indices = data.subarray(newline + 1).toString('base64');
-  return page.evaluate(({ width, height, indices, vga }) => {
+  let pixels = data.subarray(newline + 1);
+  if (file.endsWith('.screen')) {
+    const rgba = Buffer.alloc(width * height * 4);
+    for (let i = 0; i < width * height; ++i) {
+      const c = vga[pixels[i] & 15];
+      rgba.writeUInt32BE(((c << 8) | 0xff) >>> 0, 4 * i);
+    }
+    pixels = rgba;
+  }
+  return { width, height, pixels: pixels.toString('base64') };
+}
+
+// The canvas against what the helper wrote: how many pixels differ (a size that differs counts
+// as all of them).
+async function mismatches(page, wanted) {
+  return page.evaluate(({ width, height, pixels }) => {
     const canvas = document.getElementById('screen');
     if (canvas.width !== width || canvas.height !== height) return width * height;
-    const pixels = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-    const wanted = Uint8Array.from(atob(indices), (c) => c.charCodeAt(0));
+    const shown = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    const expected = Uint8Array.from(atob(pixels), (c) => c.charCodeAt(0));
     let differ = 0;
     for (let i = 0; i < width * height; ++i) {
-      const c = vga[wanted[i] & 15];
-      if (pixels[4 * i] !== c >> 16 || pixels[4 * i + 1] !== ((c >> 8) & 255) || pixels[4 * i + 2] !== (c & 255)) ++differ;
+      const at = 4 * i;
+      if (shown[at] !== expected[at] || shown[at + 1] !== expected[at + 1] || shown[at + 2] !== expected[at + 2]) ++differ;
     }
     return differ;
-  }, { width, height, indices, vga });
+  }, wanted);
 }
 
 // Waits until the canvas shows the screen, for up to `seconds`; the pixels still differing then.
 async function settlesOn(page, name, seconds = 20) {
-  const file = path.join(expected, `${name}.screen`);
+  const wanted = expectedPixels(name);
   const end = Date.now() + seconds * 1000;
-  let differ = await mismatches(page, file);
+  let differ = await mismatches(page, wanted);
   while (differ !== 0 && Date.now() < end) {
     await page.waitForTimeout(100);
-    differ = await mismatches(page, file);
+    differ = await mismatches(page, wanted);
   }
   if (differ !== 0 && process.env.VIRN_FAILED_SCREENS) {
     // What the canvas showed instead, for a person to look at.
@@ -105,6 +121,7 @@ async function settlesOn(page, name, seconds = 20) {
 // A scene's lines typed into the page; each check waits for its screen.
 async function play(page, scene) {
   const box = await page.locator('#screen').boundingBox();
+  const at = (x, y) => [box.x + Number(x) + 0.5, box.y + Number(y) + 0.5];  // one canvas pixel a CSS pixel here
   for (const line of scene.lines) {
     const [verb, ...words] = line.split(' ');
     const rest = words.join(' ');
@@ -113,9 +130,19 @@ async function play(page, scene) {
       await page.keyboard.type(rest);
       await page.keyboard.press('Enter');
     } else if (verb === 'press') await page.keyboard.press(rest);
-    else if (verb === 'click') await page.mouse.click(box.x + Number(words[0]) + 0.5, box.y + Number(words[1]) + 0.5);
-    else if (verb === 'check') assert.equal(await settlesOn(page, words[0]), 0, `the canvas differs from the headless screen "${words[0]}"`);
-    else throw new Error(`unknown scene line: ${line}`);
+    else if (verb === 'click') await page.mouse.click(...at(words[0], words[1]));
+    else if (verb === 'wheel') {
+      await page.mouse.move(...at(words[0], words[1]));
+      for (let i = 0; i < Number(words[2]); ++i) await page.mouse.wheel(0, -100);  // a notch away from the user
+    } else if (verb === 'drag') {
+      await page.mouse.move(...at(words[0], words[1]));
+      await page.mouse.down();
+      await page.mouse.move(...at(words[2], words[3]), { steps: 5 });
+      await page.mouse.up();
+    } else if (verb === 'rightclick') await page.mouse.click(...at(words[0], words[1]), { button: 'right' });
+    else if (verb === 'check' || verb === 'picture') {
+      assert.equal(await settlesOn(page, words[0]), 0, `the canvas differs from the headless "${words[0]}"`);
+    } else throw new Error(`unknown scene line: ${line}`);
   }
 }
 
@@ -136,8 +163,8 @@ after(async () => {
 
 const scenes = Object.fromEntries(readScenes().map((scene) => [scene.name, scene]));
 
-test('the intro and the pattern editor, keys and a click, as on the headless platform', async () => {
-  for (const name of ['intro', 'editor']) {
+test('the intro, the pattern editor with a click, and the mouse over a paused run, as headless', async () => {
+  for (const name of ['intro', 'editor', 'mouse']) {
     const page = await openPage();
     await play(page, scenes[name]);
     assert.deepEqual(page.errors, []);
