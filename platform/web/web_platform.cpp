@@ -4,18 +4,21 @@
 // Asyncify, which suspends the whole call stack and resumes it where it was. Pauses sleep the same
 // way. The page's script (page.js) and its bridge (page_library.js) hold what must be JavaScript.
 //
-// Sections: the bridge's functions; the platform class (modes and presentation, the view and the
-// ants' marks, the title, events with the keys and the mouse, files, waits); the exports the page
-// calls; the factory.
+// The key queue, the title and the view as the mouse moves it are the window's own (key_queue.h,
+// window_title.h, window_view.h); the picture through the view is drawn in software
+// (view_picture.h), for the canvas takes bytes.
+//
+// Sections: the bridge's functions; the platform class (modes and presentation, the title, events
+// with the keys and the mouse, files, waits); the exports the page calls; the factory.
 #include "platform/web/web_platform.h"
 
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
