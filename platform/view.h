@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace virn {
 
@@ -56,6 +57,9 @@ struct AntMark {
 inline constexpr int maxAntMarks = 256;
 // From this factor up each ant's cell is outlined and its heading shown.
 inline constexpr int minMarkedFactor = 4;
+// The marks' colour as 0xRRGGBB: the colour farthest from all sixteen of the palette (a yellow
+// green), framed in black, so that a mark shows on every colour.
+inline constexpr std::uint32_t antMarkColour = 0xAAD700;
 
 // The index of the mark nearest the screen pixel (x, y), the first of equals; -1 when there is none.
 int nearestAnt(const AntMark* marks, int count, int x, int y);
@@ -76,5 +80,12 @@ inline constexpr int maxWedgeSpans = 8;  // half of the largest factor
 // narrowing to the two middle pixels at the block's edge, as one span per line across it.
 // Fills `spans` (maxWedgeSpans of them at most) and returns how many.
 int headingWedge(int factor, int heading, Span* spans);
+
+// The window's picture at `view` drawn into `frame`, width x height palette indices like the
+// screen's `pixels`: the text rows above the area as they are, the area zoomed, and from
+// minMarkedFactor up each ant marked as the window marks it, its frames in colour 0 and
+// `markColour` and its wedge in `markColour`. For pictures of what the window shows (animations).
+void drawViewFrame(const std::uint8_t* pixels, int width, int height, const ArenaView& view, const AntMark* marks,
+                   int count, std::uint8_t markColour, std::uint8_t* frame);
 
 }  // namespace virn

@@ -46,9 +46,7 @@ constexpr Nanos maxPresentGapNanos = nanosPerSecond / 2;  // however slow the di
 constexpr double delayUnitNanos = stepDelayUnitSeconds * 1e9;
 constexpr Nanos rateShownNanos = nanosPerSecond / 4;  // how long the title keeps one measured speed
 constexpr std::size_t queueCapacity = 256;
-// The ants' marks: the colour farthest from all sixteen of the palette (a yellow green), framed in
-// black, so that a mark shows on every colour.
-constexpr Uint8 markRed = 170, markGreen = 215, markBlue = 0;
+constexpr Uint8 markRed = antMarkColour >> 16 & 255, markGreen = antMarkColour >> 8 & 255, markBlue = antMarkColour & 255;
 constexpr long maxCountdown = 1'000'000;
 
 Nanos steadyNow() {
