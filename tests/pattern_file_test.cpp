@@ -168,6 +168,35 @@ TEST_F(PatternFileTest, BadMagicAsksAgainWithPatternAndScreenUnchanged) {
     EXPECT_EQ(s.screen.pixel(400, 400), 9);
 }
 
+// An RLE field loads as a pattern file does, on a cleared picture; one the pattern cannot take
+// is refused with its reason, and the name is asked again with the pattern and picture as they were.
+TEST_F(PatternFileTest, AnRleFieldLoadsAsAPatternAndOneTooLargeIsAskedAgain) {
+    writeFile("glider.rle", "#N glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
+    Session s;
+    setPattern(s.state, {"P 9 9 9"});
+    s.screen.setPixel(300, 300, 9);
+    s.platform.type(path("glider.rle"));
+    EXPECT_EQ(runSection(s.ctx, Section::patternLoad), Section::rulePrompt);
+    EXPECT_EQ(s.state.patternCount, 3);
+    EXPECT_EQ(s.state.patternOnScreen, 1);
+    EXPECT_EQ(s.screen.pixel(399, 313), 1);
+    EXPECT_EQ(s.screen.pixel(300, 300), 0);
+
+    writeFile("wide.rle", "x = 789, y = 1\n789A!\n");
+    Session t;
+    setPattern(t.state, {"P 9 9 9"});
+    t.screen.setPixel(300, 300, 9);
+    bool seen = false;
+    t.platform.type(path("wide.rle"));
+    expectRowText(t, 1, "RLE field 789 x 1: the arena holds 788 x 558", seen);
+    t.platform.type("");
+    EXPECT_EQ(runSection(t.ctx, Section::patternLoad), Section::patternMenu);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(t.state.patternCount, 1);
+    EXPECT_EQ(t.state.startPattern.patternEntries[1], "P 9 9 9");
+    EXPECT_EQ(t.screen.pixel(300, 300), 9);
+}
+
 TEST_F(PatternFileTest, InvalidCountEmptiesThePatternOnTheClearedScreen) {
     for (const char* count : {" 0", " 1001", "-1", "", " 1e30"}) {
         writeFile("n.ptn", std::string("VIRN PATTERN V1\r\n") + count + "\r\nP 100 100 3\r\n");

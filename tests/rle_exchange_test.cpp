@@ -1,6 +1,8 @@
 // Fields exchanged as RLE files with their own rule tables: a field written after N iterations and
 // run K generations by an independent reader of the format is the field written after N + K
 // iterations, cell for cell; a grid without walls the same; what the table cannot hold is said.
+// And RLE fields read as start patterns: placed at the centre, painted back cell for cell, and
+// refused, changing nothing, when the pattern cannot take them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include "engine/rule_set.h"
 #include "engine/unbounded_field.h"
 #include "formats/field_rle.h"
+#include "formats/pattern_entry.h"
+#include "formats/rle_pattern.h"
 #include "tests/support/one_iteration.h"
 #include "tests/support/rle_automaton.h"
 #include "tests/support/session.h"
@@ -100,6 +104,7 @@ struct Agreement {
     std::vector<AntAt> ants;
     int before, after;  // the iterations N, then the K more that the table runs
     bool wraps;         // the case is there for the wrap: an ant must cross a wall meanwhile
+    bool near = false;  // ants that meet, but never step onto one cell at once
 };
 
 TEST(RleExchangeTest, AFieldRunOnByItsTableIsTheFieldThatFollows) {
@@ -115,6 +120,9 @@ TEST(RleExchangeTest, AFieldRunOnByItsTableIsTheFieldThatFollows) {
         {"RRL", "RL:LLR:RRLL", 1, {{100, 100, 0}, {500, 120, 1}, {300, 400, 2}}, 800, 300, false},
         {"", "LR:RRL", 0, {{60, 80, 0}, {300, 80, 1}, {560, 80, 2}, {60, 380, 3}, {300, 380, 0}, {560, 380, 1}}, 600, 300,
          false},
+        // Ants that swap cells, and an ant that steps onto the cell another one leaves.
+        {"LLRR", "FF", 3, {{300, 200, 1}, {301, 200, 3}}, 0, 60, false, true},
+        {"LLRR", "FF:FR", 0, {{300, 200, 1}, {301, 200, 1}}, 0, 60, false, true},
     };
     for (const Agreement& c : cases) {
         SCOPED_TRACE(std::string(c.rules) + " over " + c.trails);
@@ -134,7 +142,7 @@ TEST(RleExchangeTest, AFieldRunOnByItsTableIsTheFieldThatFollows) {
         if (c.wraps) {
             EXPECT_TRUE(wrapped);
         }
-        if (c.ants.size() > 1) {
+        if (c.ants.size() > 1 && !c.near) {
             EXPECT_GE(closest, 3);
         }
 
@@ -204,6 +212,100 @@ TEST(RleExchangeTest, WhatTheFileCannotHoldIsSaid) {
     EXPECT_EQ(warning, "ants 2 share a cell with an earlier ant and are left out; ants 3 stand outside the arena "
                        "and are left out; the cleanser does not go with the file");
     EXPECT_NE(text.find("rule = VIRN_RL_s2:T628,438"), std::string::npos);
+}
+
+// A field written by the program, read as a start pattern and painted on an empty arena, is the
+// same field again, its ant's cell in the colour under the ant.
+TEST(RleExchangeTest, AFieldReadAsAStartPatternIsPaintedBackCellForCell) {
+    Session s(18);
+    startRun(s, "RL:LLR", 4, {{319, 254, 0}, {200, 150, 1}});
+    int closest = 0;
+    iterate(s, 700, closest);
+    const std::string first = exported(s);
+
+    Session t(18);
+    ASSERT_EQ(readRlePattern(t.state, first), "");
+    EXPECT_GT(t.state.patternCount, 100);
+    recallStartPattern(t.state, t.screen);
+    const CaField original = fieldOf(first), painted = fieldOf(exported(t));
+    ASSERT_EQ(painted.cells.size(), original.cells.size());
+    int differ = 0;
+    for (std::size_t i = 0; i < original.cells.size(); ++i) differ += painted.cells[i] != shownColour(original.cells[i]);
+    EXPECT_EQ(differ, 0);
+}
+
+// Each run of one colour in a row is one line entry, the field's middle at the arena's centre
+// (319, 254 in mode 18); an ant's state is the colour under it, and empty cells are no entries.
+TEST(RleExchangeTest, RunsOfOneColourBecomeLineEntriesAboutTheCentre) {
+    const struct {
+        const char* file;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"#N a glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!",
+         {"L 319 253 319 253 1", "L 320 254 320 254 1", "L 318 255 320 255 1"}},
+        {"x=4,y=2\n.2B$\nAT.O!", {"L 319 254 320 254 2", "L 318 255 319 255 1", "L 321 255 321 255 15"}},
+        {"x = 2, y = 1, rule = VIRN_RL:T2,1\r\nBpA!\r\n\r\n@RULE VIRN_RL\r\n", {"L 319 254 320 254 2"}},
+        {"x = 0, y = 0\n2$3.C!", {"L 321 255 321 255 3"}},  // the items are larger than the header says
+        {"#C rows left out\n\nx = 1, y = 5\nA4$A!", {"L 319 252 319 252 1", "L 319 256 319 256 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Session s(18);
+        ASSERT_TRUE(looksLikeRle(c.file));
+        ASSERT_EQ(readRlePattern(s.state, c.file), "");
+        std::vector<std::string> entries(s.state.startPattern.patternEntries.begin() + 1,
+                                         s.state.startPattern.patternEntries.begin() + 1 + s.state.patternCount);
+        EXPECT_EQ(entries, c.entries);
+    }
+}
+
+// What the pattern cannot take is refused with the reason, and the pattern stays as it was.
+TEST(RleExchangeTest, FieldsThePatternCannotTakeAreRefusedAndChangeNothing) {
+    // Rows of single cells with gaps between them: one entry a cell.
+    auto singles = [](int rows, int perRow) {
+        std::string file = "x = " + std::to_string(2 * perRow) + ", y = " + std::to_string(rows) + "\n";
+        for (int row = 0; row < rows; ++row) {
+            for (int k = 0; k < perRow; ++k) file += "A.";
+            file += "$\n";
+        }
+        return file + "!";
+    };
+    const std::string tooMany = singles(21, 48), thousand = singles(20, 50);
+    const struct {
+        std::string file;
+        std::string refusal;
+    } cases[] = {
+        {"x = 629, y = 1\n629A!", "RLE field 629 x 1: the arena holds 628 x 438"},
+        {"x = 1, y = 439\nA!", "RLE field 1 x 439: the arena holds 628 x 438"},
+        {"x = 2, y = 1\n700A!", "RLE field 700 x 1: the arena holds 628 x 438"},
+        {"x = 1, y = 1\n99999999999A!", "RLE field too large: the arena holds 628 x 438"},
+        {"x = 628, y = 438\n628A437$628A!", ""},
+        {tooMany, "RLE field needs 1008 entries, the pattern holds 1000"},
+        {thousand, ""},
+        {"x = 3, y = 2\n!", "RLE field holds no cells"},
+        {"x = 3, y = 2\n3.$3b!", "RLE field holds no cells"},
+        {"x = 3, y = 1\nA%B!", "Bad RLE file"},
+        {"x = 3, y = 1\nAzB!", "Bad RLE file"},
+        {"x = 3, y = 1\nyP!", "Bad RLE file"},
+        {"x = -3, y = 1\nA!", "Bad RLE file"},
+        {"x = 3\nA!", "Bad RLE file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 40));
+        Session s(18);
+        s.state.startPattern.patternEntries[1] = "P 9 9 9";
+        s.state.patternCount = 1;
+        EXPECT_EQ(readRlePattern(s.state, c.file), c.refusal);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(s.state.patternCount, 1);
+            EXPECT_EQ(s.state.startPattern.patternEntries[1], "P 9 9 9");
+        } else {
+            EXPECT_EQ(s.state.patternCount, c.file == thousand ? 1000 : 2);
+        }
+    }
+    EXPECT_FALSE(looksLikeRle("VIRN PATTERN V1\r\n 1\r\n"));
+    EXPECT_FALSE(looksLikeRle("VIRN HIST V1\r\n"));
+    EXPECT_FALSE(looksLikeRle("#C only comments\n"));
 }
 
 }  // namespace

@@ -240,9 +240,9 @@ inline int caNext(const CaTable& t, const int (&n)[5]) {
 }
 
 // Runs the field `generations` times, every cell at once from the generation before. A plane
-// grows where its edge cells are not empty, which needs an empty neighbourhood to stay empty
-// (false when it does not). Only cells next to one that changed are looked at again: any other
-// has the neighbourhood it had, and so the state it had.
+// grows where a cell at its edge is not empty, which needs an empty neighbourhood to stay empty
+// (false when it does not). Only the cells next to one that changed are looked at again: any
+// other has the neighbourhood it had, and so the state it had.
 inline bool runCa(CaField& f, const CaTable& t, int generations) {
     std::unordered_map<std::uint64_t, int> memo;
     auto next = [&](const int (&n)[5]) {
@@ -253,45 +253,55 @@ inline bool runCa(CaField& f, const CaTable& t, int generations) {
         return memo[key] = caNext(t, n);
     };
     if (!f.torus && next({0, 0, 0, 0, 0}) != 0) return false;
-    std::vector<char> dirty(f.cells.size(), 1);
-    for (int g = 0; g < generations; ++g) {
-        if (!f.torus) {  // room for one more generation around everything not empty
-            bool edge = f.width == 0 || f.height == 0;
-            for (std::int64_t y = 0; y < f.height && !edge; ++y)
-                for (std::int64_t x = 0; x < f.width && !edge; ++x)
-                    edge = f.at(x, y) != 0 && (x == 0 || y == 0 || x == f.width - 1 || y == f.height - 1);
-            if (edge) {
-                const std::int64_t m = 8, w = f.width + 2 * m, h = f.height + 2 * m;
-                std::vector<int> grown(std::size_t(w * h), 0);
-                for (std::int64_t y = 0; y < f.height; ++y)
-                    for (std::int64_t x = 0; x < f.width; ++x) grown[std::size_t((y + m) * w + x + m)] = f.at(x, y);
-                f.cells = grown, f.width = w, f.height = h, f.posX -= m, f.posY -= m;
-                dirty.assign(f.cells.size(), 1);
-            }
+    auto inside = [&](std::int64_t& x, std::int64_t& y) {
+        if (f.torus) x = (x + f.width) % f.width, y = (y + f.height) % f.height;
+        return x >= 0 && y >= 0 && x < f.width && y < f.height;
+    };
+    auto cell = [&](std::int64_t x, std::int64_t y) { return inside(x, y) ? f.at(x, y) : 0; };
+    auto atEdge = [&](std::int64_t i) {
+        const std::int64_t x = i % f.width, y = i / f.width;
+        return x == 0 || y == 0 || x == f.width - 1 || y == f.height - 1;
+    };
+    std::vector<std::int64_t> dirty;
+    bool grow = false;
+    auto everyCell = [&] {
+        dirty.clear();
+        for (std::int64_t i = 0; i < f.width * f.height; ++i) {
+            dirty.push_back(i);
+            grow = grow || (!f.torus && f.cells[std::size_t(i)] != 0 && atEdge(i));
         }
-        auto wrapped = [&](std::int64_t& x, std::int64_t& y) {
-            if (f.torus) x = (x + f.width) % f.width, y = (y + f.height) % f.height;
-            return x >= 0 && y >= 0 && x < f.width && y < f.height;
-        };
-        auto cell = [&](std::int64_t x, std::int64_t y) { return wrapped(x, y) ? f.at(x, y) : 0; };
-        std::vector<int> after = f.cells;
-        std::vector<std::int64_t> changed;
-        for (std::int64_t y = 0; y < f.height; ++y)
-            for (std::int64_t x = 0; x < f.width; ++x) {
-                const std::size_t i = std::size_t(y * f.width + x);
-                if (!dirty[i]) continue;
-                const int n[5] = {cell(x, y), cell(x, y - 1), cell(x + 1, y), cell(x, y + 1), cell(x - 1, y)};
-                after[i] = next(n);
-                if (after[i] != f.cells[i]) changed.push_back(std::int64_t(i));
-            }
-        f.cells = after;
-        std::fill(dirty.begin(), dirty.end(), 0);
-        for (const std::int64_t i : changed) {
+    };
+    everyCell();
+    std::vector<int> seen(f.cells.size(), -1);  // the generation for which a cell is already listed
+    for (int g = 0; g < generations; ++g) {
+        if (grow || f.width == 0 || f.height == 0) {
+            const std::int64_t m = 32, w = f.width + 2 * m, h = f.height + 2 * m;
+            std::vector<int> grown(std::size_t(w * h), 0);
+            for (std::int64_t y = 0; y < f.height; ++y)
+                for (std::int64_t x = 0; x < f.width; ++x) grown[std::size_t((y + m) * w + x + m)] = f.at(x, y);
+            f.cells = grown, f.width = w, f.height = h, f.posX -= m, f.posY -= m;
+            grow = false;
+            everyCell();
+            seen.assign(f.cells.size(), -1);
+        }
+        std::vector<std::pair<std::int64_t, int>> changes;
+        for (const std::int64_t i : dirty) {
+            const std::int64_t x = i % f.width, y = i / f.width;
+            const int n[5] = {cell(x, y), cell(x, y - 1), cell(x + 1, y), cell(x, y + 1), cell(x - 1, y)};
+            const int v = next(n);
+            if (v != f.cells[std::size_t(i)]) changes.push_back({i, v});
+        }
+        dirty.clear();
+        for (const auto& [i, v] : changes) {
+            f.cells[std::size_t(i)] = v;
+            grow = grow || (!f.torus && v != 0 && atEdge(i));
             const std::int64_t x = i % f.width, y = i / f.width;
             const std::int64_t around[5][2] = {{x, y}, {x, y - 1}, {x + 1, y}, {x, y + 1}, {x - 1, y}};
             for (const auto& place : around) {
                 std::int64_t ax = place[0], ay = place[1];
-                if (wrapped(ax, ay)) dirty[std::size_t(ay * f.width + ax)] = 1;
+                if (!inside(ax, ay)) continue;
+                const std::int64_t j = ay * f.width + ax;
+                if (seen[std::size_t(j)] != g) seen[std::size_t(j)] = g, dirty.push_back(j);
             }
         }
     }
