@@ -236,7 +236,8 @@ TEST_F(AnimationTest, AFollowedAnimationKeepsTheAntInTheMiddleOfEveryFrame) {
         }
         const std::vector<std::uint8_t>& last = frames.back();
         for (int dx = -30; dx <= 30; ++dx) {
-            if (dx < -1 || dx > 1) EXPECT_EQ(at(last, blockX + 8 * dx + 3, blockY + 3), s->screen.pixel(ant.x + dx, ant.y)) << dx;
+            if (dx >= -1 && dx <= 1) continue;  // the ant's mark and its frame
+            EXPECT_EQ(at(last, blockX + 8 * dx + 3, blockY + 3), s->screen.pixel(ant.x + dx, ant.y)) << dx;
         }
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 640; ++x) ASSERT_EQ(at(last, x, y), s->screen.pixel(x, y));

@@ -1,11 +1,11 @@
 // The census's workers: each takes the next row from the pool and runs its rule with a watch of its own.
-#include "atlas/census_run.h"
+#include "many_rules/census_run.h"
 
 #include <algorithm>
 
-#include "atlas/worker_pool.h"
 #include "engine/unbounded_field.h"
 #include "formats/field_rle.h"
+#include "many_rules/worker_pool.h"
 #include "platform/files.h"
 
 namespace virn::atlas {

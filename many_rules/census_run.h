@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "atlas/census_rules.h"
+#include "many_rules/census_rules.h"
 #include "engine/rule_census.h"
 
 namespace virn::atlas {
