@@ -38,7 +38,9 @@ std::vector<AntCell> antCells(const ProgramState& s, const std::vector<std::stri
     const int width = a.right - a.left - 1, height = a.bottom - a.top - 1;
     std::vector<AntCell> cells;
     std::string shared, outside;
-    for (int i = 1; i <= s.antCount; ++i) {
+    // An entry of an edited file whose rules did not split is replayed without ants.
+    const int ants = s.ruleTable.ruleCount >= 1 ? std::min(s.antCount, int(s.antTable.ants.size()) - 1) : 0;
+    for (int i = 1; i <= ants; ++i) {
         const Ant& ant = s.antTable.ants[std::size_t(i)];
         const int x = ant.x - a.left - 1, y = ant.y - a.top - 1;
         if (x < 0 || y < 0 || x >= width || y >= height) {
@@ -126,7 +128,7 @@ bool arenaRle(const ProgramState& s, const Screen& screen, std::string& text, st
     warning.clear();
     std::vector<std::string> rules;
     for (int r = 1; r <= s.ruleTable.ruleCount; ++r) rules.push_back(s.ruleTable.rules[std::size_t(r)]);
-    const std::vector<std::string> used = rulesOfAnts(rules, s.antCount);
+    const std::vector<std::string> used = rulesOfAnts(rules, std::max(s.antCount, 0));
     if (used.size() > std::size_t(maxAutomatonRules)) {
         error = tooManyRules(used.size());
         return false;
