@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "platform/gif_writer.h"
-#include "platform/view.h"
+#include "platform/window_view.h"
 
 namespace virn {
 
@@ -47,7 +48,8 @@ public:
             const AntMark& ant = marks_[settings_.follow - 1];
             view_ = centredOn(view_, area_, ant.x, ant.y);
         }
-        drawViewFrame(screen.pixels(), screen.width(), screen.height(), view_, marks_, count, gifMarkColour, frame_.data());
+        markShapesOf(view_, area_, marks_, count, *shapes_);
+        drawViewFrame(screen.pixels(), screen.width(), screen.height(), view_, *shapes_, gifMarkColour, frame_.data());
         return frame_.data();
     }
 
@@ -56,6 +58,7 @@ private:
     ViewArea area_;
     ArenaView view_;
     AntMark marks_[maxAntMarks];
+    std::unique_ptr<MarkShapes> shapes_ = std::make_unique<MarkShapes>();
     std::vector<std::uint8_t> frame_;
 };
 

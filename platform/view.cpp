@@ -2,7 +2,6 @@
 #include "platform/view.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace virn {
 
@@ -104,52 +103,6 @@ int headingWedge(int factor, int heading, Span* spans) {
         else spans[r] = {along, from, 1, length};
     }
     return lines;
-}
-
-namespace {
-
-// A rectangle's pixels in one colour, cut to the area: its outline alone, or filled.
-void paintRect(std::uint8_t* frame, int width, const ViewArea& area, int left, int top, int w, int h,
-               std::uint8_t colour, bool filled) {
-    for (int y = std::max(top, area.y); y < std::min(top + h, area.y + area.height); ++y)
-        for (int x = std::max(left, area.x); x < std::min(left + w, area.x + area.width); ++x)
-            if (filled || y == top || y == top + h - 1 || x == left || x == left + w - 1)
-                frame[std::size_t(y) * std::size_t(width) + std::size_t(x)] = colour;
-}
-
-// As the window draws them: every black frame first, then the frames and wedges in the mark colour.
-void paintMarks(std::uint8_t* frame, int width, const ViewArea& area, const ArenaView& view, const AntMark* marks,
-                int count, std::uint8_t markColour) {
-    const int f = view.factor;
-    for (int pass = 0; pass < 2; ++pass)
-        for (int i = 0; i < count; ++i) {
-            int left = 0, top = 0;
-            if (!blockAt(view, area, marks[i].x, marks[i].y, left, top)) continue;
-            if (pass == 0) {
-                paintRect(frame, width, area, left - 2, top - 2, f + 4, f + 4, 0, false);
-                continue;
-            }
-            paintRect(frame, width, area, left - 1, top - 1, f + 2, f + 2, markColour, false);
-            Span spans[maxWedgeSpans];
-            const int n = headingWedge(f, marks[i].heading, spans);
-            for (int k = 0; k < n; ++k)
-                paintRect(frame, width, area, left + spans[k].x, top + spans[k].y, spans[k].width, spans[k].height,
-                          markColour, true);
-        }
-}
-
-}  // namespace
-
-void drawViewFrame(const std::uint8_t* pixels, int width, int height, const ArenaView& view, const AntMark* marks,
-                   int count, std::uint8_t markColour, std::uint8_t* frame) {
-    const ViewArea area = arenaAreaOf(width, height);
-    std::memcpy(frame, pixels, std::size_t(width) * std::size_t(area.y));
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        const std::uint8_t* source = pixels + std::size_t(view.top + (y - area.y) / view.factor) * std::size_t(width);
-        std::uint8_t* target = frame + std::size_t(y) * std::size_t(width);
-        for (int x = area.x; x < area.x + area.width; ++x) target[x] = source[view.left + (x - area.x) / view.factor];
-    }
-    if (view.factor >= minMarkedFactor) paintMarks(frame, width, area, view, marks, count, markColour);
 }
 
 }  // namespace virn

@@ -81,11 +81,4 @@ inline constexpr int maxWedgeSpans = 8;  // half of the largest factor
 // Fills `spans` (maxWedgeSpans of them at most) and returns how many.
 int headingWedge(int factor, int heading, Span* spans);
 
-// The window's picture at `view` drawn into `frame`, width x height palette indices like the
-// screen's `pixels`: the text rows above the area as they are, the area zoomed, and from
-// minMarkedFactor up each ant marked as the window marks it, its frames in colour 0 and
-// `markColour` and its wedge in `markColour`. For pictures of what the window shows (animations).
-void drawViewFrame(const std::uint8_t* pixels, int width, int height, const ArenaView& view, const AntMark* marks,
-                   int count, std::uint8_t markColour, std::uint8_t* frame);
-
 }  // namespace virn
