@@ -27,6 +27,13 @@ std::string tooManyRules(std::size_t rules) {
            std::to_string(maxAutomatonRules);
 }
 
+// "ant 3 stands ..." or "ants 3, 5 stand ...".
+std::string antsText(const std::vector<int>& ants, const char* one, const char* many) {
+    std::string text = ants.size() == 1 ? "ant" : "ants";
+    for (std::size_t k = 0; k < ants.size(); ++k) text += (k ? ", " : " ") + std::to_string(ants[k]);
+    return text + " " + (ants.size() == 1 ? one : many);
+}
+
 // An ant's cell of the arena (x and y counted from 0 inside the border), its index and heading.
 struct AntCell {
     int x, y, index, heading;
@@ -37,26 +44,29 @@ std::vector<AntCell> antCells(const ProgramState& s, const std::vector<std::stri
     const Arena& a = s.arena;
     const int width = a.right - a.left - 1, height = a.bottom - a.top - 1;
     std::vector<AntCell> cells;
-    std::string shared, outside;
+    std::vector<int> shared, outside;
     // An entry of an edited file whose rules did not split is replayed without ants.
     const int ants = s.ruleTable.ruleCount >= 1 ? std::min(s.antCount, int(s.antTable.ants.size()) - 1) : 0;
     for (int i = 1; i <= ants; ++i) {
         const Ant& ant = s.antTable.ants[std::size_t(i)];
         const int x = ant.x - a.left - 1, y = ant.y - a.top - 1;
         if (x < 0 || y < 0 || x >= width || y >= height) {
-            outside += " " + std::to_string(i);
+            outside.push_back(i);
             continue;
         }
         if (std::any_of(cells.begin(), cells.end(), [&](const AntCell& c) { return c.x == x && c.y == y; })) {
-            shared += " " + std::to_string(i);
+            shared.push_back(i);
             continue;
         }
         const std::string& rule = s.ruleTable.rules[std::size_t((i - 1) % s.ruleTable.ruleCount + 1)];
         const int index = int(std::find(used.begin(), used.end(), rule) - used.begin());
         cells.push_back({x, y, index, ant.heading & 3});
     }
-    if (!shared.empty()) warning += "ants" + shared + " share a cell with an earlier ant and are left out; ";
-    if (!outside.empty()) warning += "ants" + outside + " stand outside the arena and are left out; ";
+    if (!shared.empty())
+        warning += antsText(shared, "shares a cell with an earlier ant and is", "share cells with earlier ants and are") +
+                   " left out; ";
+    if (!outside.empty())
+        warning += antsText(outside, "stands outside the arena and is", "stand outside the arena and are") + " left out; ";
     return cells;
 }
 
@@ -138,7 +148,8 @@ bool arenaRle(const ProgramState& s, const Screen& screen, std::string& text, st
     const int width = a.right - a.left - 1, height = a.bottom - a.top - 1;
     std::vector<std::uint8_t> cells(std::size_t(width) * std::size_t(height));
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) cells[std::size_t(y) * width + x] = std::uint8_t(screen.pixel(a.left + 1 + x, a.top + 1 + y) & 15);
+        for (int x = 0; x < width; ++x)
+            cells[std::size_t(y) * width + x] = std::uint8_t(screen.pixel(a.left + 1 + x, a.top + 1 + y) & 15);
     for (const AntCell& ant : antCells(s, used, warning)) {
         std::uint8_t& cell = cells[std::size_t(ant.y) * width + ant.x];
         cell = std::uint8_t(table.antState(ant.index, cell, ant.heading));

@@ -39,7 +39,8 @@ public:
     const std::uint8_t* frame(const ProgramState& s, const Screen& screen) {
         if (!zoomed()) return screen.pixels();
         // The ants on the screen: those of the entry being replayed.
-        const int count = s.replayEntry >= 1 ? std::clamp(s.antCount, 0, std::min(maxAntMarks, int(s.antTable.ants.size()) - 1)) : 0;
+        const int most = std::min(maxAntMarks, int(s.antTable.ants.size()) - 1);
+        const int count = s.replayEntry >= 1 ? std::clamp(s.antCount, 0, most) : 0;
         for (int i = 1; i <= count; ++i) {
             const Ant& ant = s.antTable.ants[std::size_t(i)];
             marks_[i - 1] = {ant.x, ant.y, ant.heading};

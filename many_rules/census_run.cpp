@@ -28,7 +28,9 @@ bool CensusRun::run(const std::function<void()>& tick) {
         // Each row's slot is written by the one worker that took it.
         CensusResult& result = results_[std::size_t(row)];
         const std::string rule = list_.rule(shard_.position(row));
-        const CensusFieldSink sink = [&](const UnboundedField& field, const CensusResult& end) { writeRle(field, end, rule); };
+        const CensusFieldSink sink = [&](const UnboundedField& field, const CensusResult& end) {
+            writeRle(field, end, rule);
+        };
         result = censusRule(rule, limits_, &watch, rleFolder_.empty() ? nullptr : &sink);
         if (result.stopped || watch.stop.load()) return false;
         done_.fetch_add(1);

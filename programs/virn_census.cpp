@@ -151,7 +151,8 @@ int defaultWorkers() {
 // The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
 std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard files";
-    if (!o.merge.empty()) return !o.output.empty() ? "--merge names its output: no -o" : !o.rle.empty() ? "--merge makes no fields: no --rle" : "";
+    if (!o.merge.empty() && !o.output.empty()) return "--merge names its output: no -o";
+    if (!o.merge.empty()) return o.rle.empty() ? "" : "--merge makes no fields: no --rle";
     if (!virn::parseWholeCount(o.moves, 1e18, o.settings.moves)) return "--moves: a whole number from 0 to 1e18";
     if (o.memory.empty()) o.settings.memoryBytes = defaultMemory();
     else if (!parseBytes(o.memory, o.settings.memoryBytes)) return "--memory: bytes, such as 8G, 512M or 1e9";

@@ -243,7 +243,8 @@ TEST_F(AnimationTest, AFollowedAnimationKeepsTheAntInTheMiddleOfEveryFrame) {
             for (int x = 0; x < 640; ++x) ASSERT_EQ(at(last, x, y), s->screen.pixel(x, y));
         if (follow == 2) {  // the first run's frames keep the first view, about the area's middle
             const std::vector<std::uint8_t> first = pictureAt(1, frameIterations(s->state, 12)[0]);
-            for (int c = 0; c < 80; ++c) EXPECT_EQ(at(frames[0], 8 * c + 3, 32 + 8 * 50 + 3), first[std::size_t((228 + 50) * 640 + 280 + c)]) << c;
+            for (int c = 0; c < 80; ++c)
+                EXPECT_EQ(at(frames[0], 8 * c + 3, 32 + 8 * 50 + 3), first[std::size_t((228 + 50) * 640 + 280 + c)]) << c;
         }
 
         writeFile("runs.vrn", twoRuns);

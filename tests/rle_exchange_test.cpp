@@ -205,12 +205,13 @@ TEST(RleExchangeTest, WhatTheFileCannotHoldIsSaid) {
     EXPECT_EQ(rleRefusal("rl:llr:rrl:lrl", 4), error);
     EXPECT_EQ(rleRefusal("RL:RL:RL:LLR", 200), "");
 
-    startRun(s, "RL", 2, {{100, 100, 0}, {100, 100, 1}, {9999, 100, 0}});
+    startRun(s, "RL", 2, {{100, 100, 0}, {100, 100, 1}, {9999, 100, 0}, {100, 100, 2}, {5, 100, 0}});
     s.state.cleanserInterval = 50;
     error.clear();
     ASSERT_TRUE(arenaRle(s.state, s.screen, text, error, warning)) << error;
-    EXPECT_EQ(warning, "ants 2 share a cell with an earlier ant and are left out; ants 3 stand outside the arena "
+    EXPECT_EQ(warning, "ants 2, 4 share cells with earlier ants and are left out; ants 3, 5 stand outside the arena "
                        "and are left out; the cleanser does not go with the file");
+    EXPECT_EQ(fieldOf(text).at(100 - 6, 100 - 36), 16);  // ant 1, heading up on colour 0
     EXPECT_NE(text.find("rule = VIRN_RL_s2:T628,438"), std::string::npos);
 }
 
