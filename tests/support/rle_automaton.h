@@ -219,22 +219,25 @@ inline bool readCaTable(std::string_view text, const std::string& rule, CaTable&
 // standing for one state wherever it appears; the cell's own state when none does.
 inline int caNext(const CaTable& t, const int (&n)[5]) {
     for (const CaTransition& tr : t.transitions) {
-        std::map<int, int> bound;
+        int names[5], values[5], bound = 0;  // the variables bound so far, and their states
+        auto valueOf = [&](int name) {
+            for (int b = 0; b < bound; ++b)
+                if (names[b] == name) return values[b];
+            return -1;
+        };
         bool match = true;
         for (int k = 0; k < 5 && match; ++k) {
             const int p = tr.places[k];
             if (p >= 0) {
                 match = n[k] == p;
-            } else if (bound.count(p)) {
-                match = bound[p] == n[k];
+            } else if (const int v = valueOf(p); v >= 0) {
+                match = v == n[k];
             } else {
                 match = t.vars[std::size_t(-1 - p)][std::size_t(n[k])];
-                bound[p] = n[k];
+                names[bound] = p, values[bound] = n[k], ++bound;
             }
         }
-        if (!match) continue;
-        if (tr.result >= 0) return tr.result;
-        return bound.count(tr.result) ? bound[tr.result] : -1;
+        if (match) return tr.result >= 0 ? tr.result : valueOf(tr.result);
     }
     return n[0];
 }
