@@ -448,4 +448,24 @@ UnboundedField::Visited UnboundedField::visited() const {
     return result;
 }
 
+std::vector<GridBox> UnboundedField::pageBoxes() const {
+    std::vector<GridBox> boxes;
+    for (const Page& page : pages_) {
+        const std::int64_t left = page.px * pageSide - pageOrigin, top = page.py * pageSide - pageOrigin;
+        boxes.push_back({left, top, left + pageSide - 1, top + pageSide - 1});
+    }
+    return boxes;
+}
+
+void UnboundedField::rowStates(std::int64_t left, std::int64_t y, int count, std::uint8_t* states) const {
+    const std::int64_t gx = left + pageOrigin, gy = y + pageOrigin;
+    const std::int64_t px = floorDiv(gx, pageSide), py = floorDiv(gy, pageSide);
+    const Page* page = table_->find(px, py)[0];
+    const std::uint8_t* codes = page ? cellsOf(*page) + (gy - py * pageSide + 1) * pageStride + gx - px * pageSide + 1 : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const unsigned code = codes ? codes[i] & ~startFlag : 0;
+        states[i] = code == 0 ? 0 : std::uint8_t(code - 1);
+    }
+}
+
 }  // namespace virn
