@@ -100,7 +100,7 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--letters", o.letters);
     app.add_option("--alphabet", o.alphabet)->check(CLI::IsMember({"LR", "LRFB"}));
     app.add_option("--moves", o.moves);
-    app.add_option("-j", o.workers)->check(CLI::Range(1, 4096));
+    app.add_option("-j", o.workers)->check(CLI::Range(1, maxCensusWorkers));
     app.add_option("--memory", o.memory);
     app.add_option("-o", o.output);
     app.add_flag("--json", o.json);
