@@ -79,6 +79,7 @@ Section applyLoadedHistory(Context& ctx, std::string_view bytes, Section onFailu
     s.historyCount = 0;
     s.unNewCount = 0;
     s.patternOnScreen = 0;
+    s.latePaintCount = 0;
     s.runRecorded = false;
     return onFailure;
 }

@@ -159,12 +159,16 @@ std::string entryText(char kind, std::initializer_list<int> numbers) {
     return text;
 }
 
+// The editor's changes land at the point its entry recorded (so there is room for them).
 void add(Editor& ed) {
     ProgramState& s = ed.ctx.state;
+    PatternChange change;
+    beginPatternChange(s, change);
     if (drawPatternEntry(s, ed.ctx.screen, ed.currentEntry)) {
         ++s.patternCount;
         s.startPattern.patternEntries[s.patternCount] = ed.currentEntry;
         s.patternOnScreen = 1;
+        endPatternChange(s, change, false);
     }
     redraw(ed);
 }
@@ -211,10 +215,13 @@ void twoPoints(Editor& ed, const TwoPointTool& tool) {
 // D: the most recent entry goes; the picture is cleared and the editor entered again.
 std::optional<Section> deleteLast(Editor& ed) {
     Context& ctx = ed.ctx;
+    PatternChange change;
+    beginPatternChange(ctx.state, change);
     --ctx.state.patternCount;
     ctx.screen.clear();
     printTitle(ctx.screen);
     drawArenaBorder(ctx.state, ctx.screen);
+    endPatternChange(ctx.state, change, true);
     return Section::patternEditor;
 }
 
@@ -263,7 +270,10 @@ void printEditorKeys(Screen& screen, const ProgramState& s) { printMenuItems(scr
 Section patternEditorSection(Context& ctx) {
     ProgramState& s = ctx.state;
     Editor ed{ctx};
+    PatternChange change;
+    if (!beginPatternChange(ctx, change)) return Section::patternMenu;
     recallStartPattern(s, ctx.screen);
+    endPatternChange(s, change, false);
     if (s.patternCount >= 1 && s.patternCount <= maxPatternEntries)
         ed.currentEntry = s.startPattern.patternEntries[s.patternCount];
     drawTitleHeader(s, ctx.screen);

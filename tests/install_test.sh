@@ -61,8 +61,10 @@ if command -v update-mime-database >/dev/null 2>&1; then
     rm -f "$dest.log"
     grep -q '^application/x-virn-history:\*\.vrn$' "$dest/mime/globs" || fail "*.vrn is not a history by its name"
     grep -q '^application/x-virn-pattern:\*\.ptn$' "$dest/mime/globs" || fail "*.ptn is not a pattern by its name"
-    grep -a -A1 '^\[[0-9]*:application/x-virn-history\]$' "$dest/mime/magic" | grep -aq 'VIRN HIST V1' ||
-        fail "a history is not known by its first line"
+    for magic in 'VIRN HIST V1' 'VIRN HIST V2'; do
+        grep -a -A2 '^\[[0-9]*:application/x-virn-history\]$' "$dest/mime/magic" | grep -aq "$magic" ||
+            fail "a history is not known by its first line $magic"
+    done
     grep -a -A1 '^\[[0-9]*:application/x-virn-pattern\]$' "$dest/mime/magic" | grep -aq 'VIRN PATTERN V1' ||
         fail "a pattern is not known by its first line"
     rm -rf "$dest/mime"

@@ -72,7 +72,11 @@ TEST(PatternMenuTest, ClearErasesThePictureButKeepsTheHistory) {
     s.screen.setPixel(300, 300, 9);
     s.platform.key('C').key('x');
     EXPECT_EQ(runSection(s.ctx, Section::patternMenu), Section::patternMenu);
-    EXPECT_EQ(s.state.patternOnScreen, 0);
+    // The pattern painted before the runs stays part of their history; the clear is recorded.
+    EXPECT_EQ(s.state.patternOnScreen, 1);
+    ASSERT_EQ(s.state.latePaintCount, 1);
+    EXPECT_TRUE(s.state.latePaints[1].clearsField);
+    EXPECT_EQ(s.state.latePaints[1].lines, "");
     EXPECT_EQ(s.screen.pixel(300, 300), 0);
     EXPECT_EQ(s.screen.pixel(s.state.arena.left, 300), 15);
     EXPECT_EQ(s.state.historyCount, 3);
