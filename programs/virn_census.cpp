@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "atlas/atlas_rules.h"
 #include "atlas/census_rows.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -39,7 +40,7 @@ const char* usageTemplate =
     "Rules:\n"
     "  RULE...             rules or rule numbers, as typed at the rule prompt\n"
     "  --rules FILE        a file of rules, one a line; # starts a comment\n"
-    "  --numbers FROM..TO  rule numbers from 1 to 65535, converted under --mode\n"
+    "  --numbers FROM..TO  rule numbers from 2 to 65535, converted under --mode\n"
     "  --mode M            rule number mode 0..3 (default 3)\n"
     "  --letters N         every rule of exactly N letters, or of FROM..TO letters (2 to 16), after the rest\n"
     "  --alphabet LR|LRFB  the letters of --letters (default LR)\n"
@@ -154,6 +155,8 @@ std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!o.shard.empty() && !virn::parseShardOption(o.shard, maxCensusShards, o.split.k, o.split.n)) return "--shard: K/N with 1 <= K <= N <= 1048576";
     if (!o.letters.empty() && !parseLetterRange(o.letters, lettersFrom, lettersTo))
         return "--letters: N or FROM..TO, from 2 to 16 letters";
+    if (!o.numbers.empty() && !validRuleNumberRange(o.numbers))
+        return "--numbers: a range FROM..TO of rule numbers from 2 to 65535";
     o.settings.workers = o.workers > 0 ? o.workers : defaultWorkers();
     return "";
 }
@@ -168,11 +171,7 @@ int gatherRules(const Options& o, int lettersFrom, int lettersTo, CensusList& li
             return 1;
         }
     }
-    if (!addCensusRules(list, o.rules, files, o.numbers, o.ruleNumberMode)) {
-        std::fprintf(stderr, "virn-census: --numbers %s: a range FROM..TO of rule numbers from 1 to 65535\n",
-                     printable(o.numbers).c_str());
-        return 1;
-    }
+    addCensusRules(list, o.rules, files, o.numbers, o.ruleNumberMode);  // the range checked with the command line
     list.lettersFrom = lettersFrom;
     list.lettersTo = lettersTo;
     list.alphabet = o.alphabet;
