@@ -13,8 +13,8 @@
 #include <fstream>
 #include <thread>
 
-#include "atlas/atlas_rules.h"
-#include "atlas/census_rows.h"
+#include "many_rules/atlas_rules.h"
+#include "many_rules/census_rows.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 
