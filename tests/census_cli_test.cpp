@@ -43,13 +43,16 @@ TEST_F(CensusCli, HelpVersionAndWrongCommandLines) {
     for (const char* wrong : {"RL --bogus", "RL --moves 1.5", "RL --moves -3", "RL --moves 1e19", "RL --shard 3/2",
                               "RL --shard 0/2", "RL --shard 1/2/3", "RL --shard 1/2000000", "--letters 1", "--letters 2..17", "--letters 5..3",
                               "--letters 2 --alphabet LRX", "RL --memory 4Q", "RL --memory 0", "RL --memory 2GG",
-                              "RL -j 0", "RL --mode 4", "--merge out.csv", "--merge out.csv a.csv -o b.csv", "RL -o"}) {
+                              "RL -j 0", "RL --mode 4", "--merge out.csv", "--merge out.csv a.csv -o b.csv", "RL -o",
+                              "RL -j", "--numbers 0..5", "--numbers 5..3", "--numbers 1..5", "RL --shard 4294967297/4294967299",
+                              "RL --shard 1/4294967296"}) {
         SCOPED_TRACE(wrong);
         Outcome out = census(wrong);
         EXPECT_EQ(out.status, 2);
         EXPECT_EQ(out.out, "");
         EXPECT_EQ(lineCount(out.err), 1) << out.err;
         EXPECT_NE(out.err.find("--help"), std::string::npos) << out.err;
+        EXPECT_EQ(out.err.find("INT"), std::string::npos) << out.err;  // said in words, not the library's types
     }
     Outcome huge = census("--letters 2..16 --alphabet LRFB");
     EXPECT_EQ(huge.status, 2);
@@ -72,7 +75,10 @@ TEST_F(CensusCli, InvalidRulesAreListedAndSkippedAndNoValidRuleFails) {
     EXPECT_FALSE(std::filesystem::exists(path("none.csv")));
 
     EXPECT_EQ(census("--rules " + path("missing.txt")).status, 1);
-    EXPECT_EQ(census("--numbers 9..2").status, 1);
+    Outcome numbers = census("99999 1 RL --moves 10");
+    EXPECT_EQ(numbers.status, 0);
+    EXPECT_NE(numbers.err.find("virn-census: 99999: Not a rule number (2 to 65535)\n"), std::string::npos) << numbers.err;
+    EXPECT_NE(numbers.err.find("virn-census: 1: Not a rule number (2 to 65535)\n"), std::string::npos) << numbers.err;
     Outcome unwritable = census("RL --moves 10 -o " + path("no/such/folder.csv"));
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("folder.csv"), std::string::npos) << unwritable.err;
