@@ -288,7 +288,7 @@ void SdlPlatform::updateTitle() {
     parts.progress = title_.progress();
     if (view_.pointerPixel(parts.x, parts.y)) {
         parts.pointerOver = true;
-        parts.colour = screen().pixel(parts.x, parts.y);
+        parts.colour = screen().pictureColour(parts.x, parts.y);  // the cell, not a cursor over it
         parts.zoom = view_.view().factor;
     }
     parts.followedAnt = view_.followedAnt();
