@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -190,6 +191,31 @@ TEST_F(HistoryFileTest, PaintsOutOfBoundsAreLoadErrors) {
             EXPECT_EQ(state.historyCount, 0);
             EXPECT_EQ(state.latePaintCount, 0);
         }
+    }
+}
+
+// A large sparse file is read into memory taken once for its size, and a history whose pattern
+// lines or rule set are longer than any valid one is refused without copying them: the memory
+// stays that of the file, not a multiple of it.
+TEST_F(HistoryFileTest, LongLinesAreRefusedWithoutCopiesAndTheFileIsReadInOnePiece) {
+    const std::string nul(std::size_t(16) << 10, '\0');
+    std::string pattern = "VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\nVIRN PATTERN V1\r\n 1000\r\n";
+    for (int i = 0; i < 1000; ++i) pattern += nul + "\n";
+    const std::string rules = "VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 1\r\n" + std::string(std::size_t(8) << 20, 'L') + "\r\n";
+    const struct {
+        const std::string& bytes;
+        const char* message;
+    } cases[] = {{pattern, invalidPatternSection}, {rules, errorLoadingHistory}};
+    for (const auto& c : cases) {
+        const std::string path = dir + "/long.vrn";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        std::string bytes;
+        ASSERT_TRUE(readWholeFile(path, bytes));
+        EXPECT_EQ(bytes.size(), c.bytes.size());
+        EXPECT_EQ(bytes.capacity(), c.bytes.size());  // reserved once, never doubled
+        EXPECT_STREQ(readHistoryFile(state, bytes), c.message);
+        EXPECT_LT(state.startPattern.patternEntries[1].capacity(), maxPatternEntryLength * 2);
+        EXPECT_LT(state.historyLog.entries[1].ruleSetText.capacity(), std::size_t(1000));
     }
 }
 
