@@ -66,11 +66,12 @@ struct StepPlan {
     std::uint8_t moves[maxRules + 1][256];
     const std::uint8_t* antMoves[maxAnts + 1];
     BorderTables border;
-    // The form a single ant's loop takes, chosen by timing both now and then: a branch on the
-    // heading is the faster while the ant builds a highway, the pointer form in chaos.
+    // The form the loop takes, chosen by timing the branching form against its rival now and then
+    // (for one ant the pointer form, for many the lookup form): a branch on the heading is the
+    // faster while an ant builds a highway, its rival in chaos.
     struct FormChoice {
-        bool branching = false;
-        int chunksToTrial = 0;  // 0: time the branching form next, -1: the other one
+        bool branching = false;  // the branching form runs; false: its rival
+        int chunksToTrial = 0;  // 0: time the branching form next, -1: its rival
         int trialSpacing = 16;  // chunks between trials, longer while trials confirm the choice
         double branchingNanos = 0;  // per step, at the last trial
     };

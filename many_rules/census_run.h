@@ -53,7 +53,6 @@ public:
     std::int64_t rowsDone() const { return done_.load(); }
     std::int64_t movesDone() const;    // over every worker, updated every few million moves
     int workers() const { return int(watches_.size()); }
-    std::size_t memoryPerRule() const { return limits_.memoryBytes; }
     // The result of row `row` (the rule at shard.position(row)), once run() returned true.
     const CensusResult& result(std::int64_t row) const { return results_[std::size_t(row)]; }
     CensusTally tally() const;
