@@ -65,12 +65,14 @@ std::string CensusList::rule(std::int64_t position) const {
     return text;
 }
 
+void GivenRulesHash::add(std::string_view rule) { value = fnv1a(fnv1a(value, rule), "\n"); }
+
 std::string CensusList::identity() const {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const std::string& rule : given) hash = fnv1a(fnv1a(hash, rule), "\n");
+    GivenRulesHash hash;
+    for (const std::string& rule : given) hash.add(rule);
     char line[160];
     std::snprintf(line, sizeof line, "rules %lld given %zu %016llx letters %d..%d %s", (long long)count(), given.size(),
-                  (unsigned long long)hash, lettersFrom, lettersTo, alphabet.c_str());
+                  (unsigned long long)hash.value, lettersFrom, lettersTo, alphabet.c_str());
     return line;
 }
 

@@ -29,6 +29,13 @@ struct CensusList {
     std::string identity() const;
 };
 
+// The hash of the given rules that CensusList::identity names, taken one rule at a time in the
+// list's order (a merge checks the rules of its parts against it).
+struct GivenRulesHash {
+    std::uint64_t value = 0xcbf29ce484222325ull;
+    void add(std::string_view rule);
+};
+
 // Adds the rules given as arguments, in files' bytes (one a line, blanks around and # comments
 // taken off) and as a range of rule numbers converted under `ruleNumberMode`, exactly as the rule
 // prompt converts and checks them. A rule set of several rules (joined by ':') is rejected: the

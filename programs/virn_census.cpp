@@ -230,6 +230,13 @@ int runCensus(const Options& o, const CensusList& list) {
                      (long long)rows, (long long)maxCensusRows);
         return 2;
     }
+    const CensusFormat format = o.json ? CensusFormat::json : CensusFormat::csv;
+    if (const std::int64_t rows = o.split.rows(list.count()); o.split.n > 1 &&
+        double(rows) * double(maxCensusRowBytes(list, o.settings.moves, format)) + 4096 > double(maxCensusPartBytes)) {
+        std::fprintf(stderr, "virn-census: a shard of %lld rules could be too large for its merge (at most %zu MB "
+                     "is read): split into more shards\n", (long long)rows, maxCensusPartBytes >> 20);
+        return 2;
+    }
     CensusRun run(list, o.split, o.settings);
     virn::SaveFile file;
     if (!openOutput(o.output, file)) return 1;
@@ -248,8 +255,10 @@ int runCensus(const Options& o, const CensusList& list) {
         std::fputs("virn-census: stopped; nothing written\n", stderr);
         return 130;
     }
-    const std::string settings = list.identity() + " moves " + std::to_string(o.settings.moves);
-    writeCensus(file, list, run, o.split, o.json ? CensusFormat::json : CensusFormat::csv, settings);
+    // Every setting that changes a row, so that a merge takes only parts that agree on all of them.
+    const std::string settings = list.identity() + " moves " + std::to_string(o.settings.moves) + " memory " +
+                                 std::to_string(run.memoryPerRule());
+    writeCensus(file, list, run, o.split, format, settings);
     if (!finishOutput(o.output, file)) return 1;
     printSummary(run, secondsSince(start));
     return 0;

@@ -116,6 +116,24 @@ TEST_F(CensusCli, SameBytesToAFileOrStandardOutputWhateverTheWorkersOrShards) {
     EXPECT_EQ(foreign.status, 1);
     EXPECT_NE(foreign.err.find("another census"), std::string::npos) << foreign.err;
     EXPECT_FALSE(std::filesystem::exists(path("bad.csv")));
+    // So is one whose rules had another share of memory (their too-big rows may differ), and a
+    // part cut in the middle of a row.
+    ASSERT_EQ(census(rules + "-j 2 --memory 64M --shard 3/3 -o " + path("memory.csv")).status, 0);
+    std::filesystem::copy_file(path("part3.csv"), path("cut.csv"));
+    std::filesystem::resize_file(path("cut.csv"), std::filesystem::file_size(path("cut.csv")) - 7);
+    for (const auto& [part, said] : {std::pair{"memory.csv", "another census"}, std::pair{"cut.csv", "cut short"}}) {
+        Outcome refused = census("--merge " + path("bad.csv") + " " + path("part1.csv") + " " + path("part2.csv") + " " +
+                                 path(part));
+        EXPECT_EQ(refused.status, 1) << part;
+        EXPECT_NE(refused.err.find(said), std::string::npos) << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(path("bad.csv")));
+    }
+    // A split whose shards could outgrow what the merge reads is refused before any rule runs.
+    Outcome vast = census("--letters 16 --alphabet LRFB --shard 1/300 -o " + path("vast.csv"));
+    EXPECT_EQ(vast.status, 2);
+    EXPECT_NE(vast.err.find("could be too large for its merge (at most 1024 MB is read): split into more shards"),
+              std::string::npos) << vast.err;
+    EXPECT_FALSE(std::filesystem::exists(path("vast.csv")));
 
     Outcome json = census(rules + "--json");
     ASSERT_EQ(json.status, 0);
