@@ -48,7 +48,7 @@ const char* usageTemplate =
     "Run:\n"
     "  --moves LIMIT       moves per rule, such as 1e9 (default 1e8)\n"
     "  -j N                workers (default: the cores this process may run on)\n"
-    "  --memory LIMIT      memory for the whole run, shared evenly by the workers, such as 8G or 512M\n"
+    "  --memory LIMIT      memory for the whole run, a share for each of the -j workers, such as 8G\n"
     "                      (default: a quarter of the machine's memory, or of the control group's)\n"
     "Output:\n"
     "  -o FILE             the file to write (default, or -: standard output)\n"
