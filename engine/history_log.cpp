@@ -52,8 +52,10 @@ void settleInterruptedRun(ProgramState& state) {
         recordPause(state);
         return;
     }
-    // Interrupted before its first iteration: nothing of the run is worth keeping.
+    // Interrupted before its first iteration: nothing of the run is worth keeping, nor a paint
+    // made at its start.
     --state.historyCount;
+    dropLatePaintsFrom(state, [&](const LatePaint& p) { return p.entry > state.historyCount; });
     state.runRecorded = false;
 }
 

@@ -119,7 +119,13 @@ kill -HUP "$virnPid"
 wait "$virnPid"
 status=$?
 virnPid=""
-[ "$status" = 129 ] || fail "virn ended with status $status on SIGHUP, not 129"
+grep -q 'the login ended (SIGHUP); the history was saved in virn-rescue-' "$work/virn.log" ||
+    fail "standard error does not name the rescue file after SIGHUP"
+# The sanitizer build's leak check at the end, which finds what the window system's libraries keep,
+# turns every status into its own 1.
+if ! grep -q 'LeakSanitizer' "$work/virn.log"; then
+    [ "$status" = 129 ] || fail "virn ended with status $status on SIGHUP, not 129"
+fi
 [ "$(rescues)" -eq 2 ] || fail "SIGHUP left $(rescues) rescue files, not a second one"
 echo "window_e2e: SIGTERM kept the runs and the error screen, SIGHUP kept them and ended with 129"
 exit 0
