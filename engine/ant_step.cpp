@@ -350,6 +350,9 @@ bool worthMarking(const StepPlan& plan, long passes) {
 
 int stateColour(int state, int colourShift) { return antstep::shiftedColour(state, colourShift); }
 int colourState(int colour, int colourShift) { return antstep::unshiftedState(colour, colourShift); }
+std::uint8_t cellMove(int colour, const std::string& rule, int colourShift) {
+    return antstep::tableMove(colour, rule, int(rule.size()), colourShift);
+}
 
 void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen) {
     using namespace antstep;

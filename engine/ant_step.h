@@ -13,6 +13,10 @@ namespace virn {
 // The colour a state is painted in under a colour shift, and the state a colour reads as.
 int stateColour(int state, int colourShift);
 int colourState(int colour, int colourShift);
+// What an ant of `rule` does on a cell of `colour` (0..15) under the shift, as every form of the
+// step does it: the colour the cell becomes in bits 0-3, the turn in quarter turns to the right
+// in bits 4-5.
+std::uint8_t cellMove(int colour, const std::string& rule, int colourShift);
 
 // The tables of the forms that mark the arena's border for the length of one call (see
 // engine/ant_step.cpp and engine/ant_step_marked.cpp); made by makeStepPlan, read by the step.

@@ -87,7 +87,8 @@ const char* censusClassName(CensusClass kind) {
     return "undecided";
 }
 
-CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch) {
+CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch,
+                        const CensusFieldSink* atEnd) {
     CensusResult result;
     if (!UnboundedField::validRule(rule)) return result;
     UnboundedField field(rule, limits.memoryBytes);
@@ -111,6 +112,7 @@ CensusResult censusRule(std::string_view rule, const CensusLimits& limits, Censu
         if (!last && !highway.proven) continue;
         describeField(field, moves, result);  // before a second run takes the field back to the start
         if (progress == Progress::stopped) return result.stopped = true, result;
+        if (atEnd && *atEnd) (*atEnd)(field, result);
         if (progress == Progress::tooBig) return result.kind = CensusClass::tooBig, result;
         if (highway.proven) {
             std::int64_t onset = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace virn {
@@ -40,9 +41,16 @@ struct CensusWatch {
     std::atomic<std::int64_t> moves{0};  // moves made so far, added to every few million moves
 };
 
+class UnboundedField;
+
+// Shown the field as it stands when the rule's run ends (the moves made are the result's), on the
+// thread that runs the rule; not for a run stopped from outside.
+using CensusFieldSink = std::function<void(const UnboundedField& field, const CensusResult& result)>;
+
 // Runs the rule (2 to 16 letters of L, R, F, B; the first is the move on an empty cell) for one
 // ant that starts heading up on an empty grid, and classifies it. Anything else is left undecided
 // after 0 moves. Uses no shared state: any number of threads may run it at once.
-CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch = nullptr);
+CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch = nullptr,
+                        const CensusFieldSink* atEnd = nullptr);
 
 }  // namespace virn

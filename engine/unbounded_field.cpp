@@ -257,6 +257,23 @@ UnboundedField::Visited UnboundedField::visited() const {
     return result;
 }
 
+std::vector<GridBox> UnboundedField::pageBoxes() const {
+    std::vector<GridBox> boxes;
+    for (const auto& page : pages_) {
+        const std::int64_t left = page->px * pageSide - pageOrigin, top = page->py * pageSide - pageOrigin;
+        boxes.push_back({left, top, left + pageSide - 1, top + pageSide - 1});
+    }
+    return boxes;
+}
+
+void UnboundedField::rowStates(std::int64_t left, std::int64_t y, int count, std::uint8_t* states) const {
+    const std::int64_t gx = left + pageOrigin, gy = y + pageOrigin;
+    const std::int64_t px = floorDiv(gx, pageSide), py = floorDiv(gy, pageSide);
+    const Page* page = table_->find(px, py)[0];
+    const std::uint8_t* codes = page ? page->cells + (gy - py * pageSide + 1) * pageStride + gx - px * pageSide + 1 : nullptr;
+    for (int i = 0; i < count; ++i) states[i] = !codes || codes[i] == 0 ? 0 : std::uint8_t(codes[i] - 1);
+}
+
 void UnboundedField::restart() {
     for (const auto& page : pages_)
         for (int row = 1; row <= pageSide; ++row) std::memset(page->cells + row * pageStride + 1, 0, pageSide);

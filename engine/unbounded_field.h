@@ -72,6 +72,12 @@ public:
     };
     Visited visited() const;
 
+    // The box of each page: every cell ever visited lies in one of them (for writing the field
+    // out in the time its pages take, however far apart they lie).
+    std::vector<GridBox> pageBoxes() const;
+    // The states of `count` cells of row y from x = left on, all inside one box of pageBoxes().
+    void rowStates(std::int64_t left, std::int64_t y, int count, std::uint8_t* states) const;
+
     // Every cell empty again and the ant back at the start, keeping the pages: a second run of
     // the same rule enters the same pages in the same order and allocates nothing.
     void restart();

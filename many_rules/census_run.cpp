@@ -3,12 +3,15 @@
 
 #include <algorithm>
 
+#include "engine/unbounded_field.h"
+#include "formats/field_rle.h"
 #include "many_rules/worker_pool.h"
+#include "platform/files.h"
 
 namespace virn::atlas {
 
 CensusRun::CensusRun(const CensusList& list, CensusShard shard, CensusSettings settings)
-    : list_(list), shard_(shard) {
+    : list_(list), shard_(shard), rleFolder_(settings.rleFolder) {
     const int workers = int(std::clamp<std::int64_t>(rows(), 1, std::max(1, settings.workers)));
     limits_.moves = settings.moves;
     // Each rule's share is the same whatever the shard's number of rows, so that the shards of one
@@ -26,13 +29,32 @@ bool CensusRun::run(const std::function<void()>& tick) {
         CensusWatch& watch = *watches_[std::size_t(worker)];
         // Each row's slot is written by the one worker that took it.
         CensusResult& result = results_[std::size_t(row)];
-        result = censusRule(list_.rule(shard_.position(row)), limits_, &watch);
+        const std::string rule = list_.rule(shard_.position(row));
+        const CensusFieldSink sink = [&](const UnboundedField& field, const CensusResult& end) {
+            writeRle(field, end, rule);
+        };
+        result = censusRule(rule, limits_, &watch, rleFolder_.empty() ? nullptr : &sink);
         if (result.stopped || watch.stop.load()) return false;
         done_.fetch_add(1);
         return true;
     };
     pool.tick = tick;
     return runPool(pool) == rows();
+}
+
+// On the worker's thread: the file is the worker's own, and only a failure is shared.
+void CensusRun::writeRle(const UnboundedField& field, const CensusResult& result, std::string_view rule) {
+    const std::string path = rleFolder_ + "/" + std::string(rule) + ".rle";
+    SaveFile file;
+    if (file.open(path)) {
+        file.write(unboundedFieldRle(field, rule, result.moves));
+        if (file.commit()) {
+            rleWritten_.fetch_add(1);
+            return;
+        }
+    }
+    std::lock_guard<std::mutex> lock(rleErrorsHeld_);
+    rleErrors_.push_back(path + ": " + file.error());
 }
 
 void CensusRun::stop() {

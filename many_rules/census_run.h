@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "many_rules/census_rules.h"
@@ -31,6 +33,7 @@ struct CensusSettings {
     std::int64_t moves = 100'000'000;                 // per rule
     std::size_t memoryBytes = std::size_t(1) << 32;  // for the whole run, a share for each of `workers`
     int workers = 1;
+    std::string rleFolder;  // when set, each rule's field at the end of its run goes there as RULE.rle
 };
 
 struct CensusTally {
@@ -58,14 +61,23 @@ public:
     // The result of row `row` (the rule at shard.position(row)), once run() returned true.
     const CensusResult& result(std::int64_t row) const { return results_[std::size_t(row)]; }
     CensusTally tally() const;
+    // The RLE files written so far, and what went wrong with the others (after run() returned).
+    std::int64_t rleWritten() const { return rleWritten_.load(); }
+    const std::vector<std::string>& rleErrors() const { return rleErrors_; }
 
 private:
+    void writeRle(const UnboundedField& field, const CensusResult& result, std::string_view rule);
+
     const CensusList& list_;
     CensusShard shard_;
     CensusLimits limits_;
     std::vector<std::unique_ptr<CensusWatch>> watches_;  // one a worker
     std::vector<CensusResult> results_;
     std::atomic<std::int64_t> done_{0};
+    std::string rleFolder_;
+    std::atomic<std::int64_t> rleWritten_{0};
+    std::mutex rleErrorsHeld_;
+    std::vector<std::string> rleErrors_;
 };
 
 }  // namespace virn::atlas

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -53,6 +54,8 @@ const char* usageTemplate =
     "Output:\n"
     "  -o FILE             the file to write (default, or -: standard output)\n"
     "  --json              one JSON object a line instead of CSV\n"
+    "  --rle DIR           also each rule's field at the end of its run, as DIR/RULE.rle: an RLE field\n"
+    "                      with its own rule table, which programs that read the format run on\n"
     "  --shard K/N         only the rules at positions K, K+N, K+2N, ... (K from 1), as a shard file\n"
     "  --merge OUT PART... the shard files' rows, back in one output as one run writes it\n"
     "  -h, --help          this text;  --version  the version\n"
@@ -72,7 +75,7 @@ constexpr std::size_t maxPathEcho = 1000;
 
 struct Options {
     std::vector<std::string> rules, ruleFiles;
-    std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output, shard, merge;
+    std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output, shard, merge, rle;
     int ruleNumberMode = 3;
     int workers = 0;  // 0: the cores this process may run on
     bool json = false;
@@ -95,6 +98,7 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_flag("--json", o.json);
     app.add_option("--shard", o.shard);
     app.add_option("--merge", o.merge);
+    app.add_option("--rle", o.rle);
 }
 
 // Bytes with an optional K, M, G or T (powers of 1024), such as 8G, 512M or 1e9.
@@ -149,7 +153,8 @@ int defaultWorkers() {
 // The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
 std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard files";
-    if (!o.merge.empty()) return o.output.empty() ? "" : "--merge names its output: no -o";
+    if (!o.merge.empty() && !o.output.empty()) return "--merge names its output: no -o";
+    if (!o.merge.empty()) return o.rle.empty() ? "" : "--merge makes no fields: no --rle";
     if (!virn::parseWholeCount(o.moves, 1e18, o.settings.moves)) return "--moves: a whole number from 0 to 1e18";
     if (o.memory.empty()) o.settings.memoryBytes = defaultMemory();
     else if (!parseBytes(o.memory, o.settings.memoryBytes)) return "--memory: bytes, such as 8G, 512M or 1e9";
@@ -159,6 +164,7 @@ std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!o.numbers.empty() && !validRuleNumberRange(o.numbers))
         return "--numbers: a range FROM..TO of rule numbers from 2 to 65535";
     o.settings.workers = o.workers > 0 ? o.workers : defaultWorkers();
+    o.settings.rleFolder = o.rle;
     return "";
 }
 
@@ -237,6 +243,11 @@ int runCensus(const Options& o, const CensusList& list) {
                      "is read): split into more shards\n", (long long)rows, maxCensusPartBytes >> 20);
         return 2;
     }
+    std::error_code failed;
+    if (!o.rle.empty() && !std::filesystem::is_directory(o.rle) && !std::filesystem::create_directories(o.rle, failed)) {
+        std::fprintf(stderr, "virn-census: %s: cannot be made\n", printable(o.rle, maxPathEcho).c_str());
+        return 1;
+    }
     CensusRun run(list, o.split, o.settings);
     virn::SaveFile file;
     if (!openOutput(o.output, file)) return 1;
@@ -252,7 +263,11 @@ int runCensus(const Options& o, const CensusList& list) {
     bar.end();
     if (!finished || interrupted) {
         file.abandon();
-        std::fputs("virn-census: stopped; nothing written\n", stderr);
+        if (run.rleWritten() > 0)
+            std::fprintf(stderr, "virn-census: stopped; no census written, %lld RLE files written to %s\n",
+                         (long long)run.rleWritten(), printable(o.rle, maxPathEcho).c_str());
+        else
+            std::fputs("virn-census: stopped; nothing written\n", stderr);
         return 130;
     }
     // Every setting that changes a row, so that a merge takes only parts that agree on all of them.
@@ -261,7 +276,9 @@ int runCensus(const Options& o, const CensusList& list) {
     writeCensus(file, list, run, o.split, format, settings);
     if (!finishOutput(o.output, file)) return 1;
     printSummary(run, secondsSince(start));
-    return 0;
+    for (const std::string& error : run.rleErrors())
+        std::fprintf(stderr, "virn-census: %s\n", printable(error, maxPathEcho).c_str());
+    return run.rleErrors().empty() ? 0 : 1;
 }
 
 int mergeParts(const Options& o) {

@@ -37,9 +37,7 @@ constexpr Nanos pauseSliceNanos = 12'000'000;     // the longest single wait ins
 constexpr Nanos sleepThresholdNanos = 2'000'000;  // shorter step delays spin, longer ones sleep
 constexpr Nanos maxPresentGapNanos = nanosPerSecond / 2;  // however slow the display, 2 pictures a second
 constexpr double delayUnitNanos = stepDelayUnitSeconds * 1e9;
-// The ants' marks: the colour farthest from all sixteen of the palette (a yellow green), framed in
-// black, so that a mark shows on every colour.
-constexpr Uint8 markRed = 170, markGreen = 215, markBlue = 0;
+constexpr Uint8 markRed = antMarkColour >> 16 & 255, markGreen = antMarkColour >> 8 & 255, markBlue = antMarkColour & 255;
 constexpr long maxCountdown = 1'000'000;
 
 Nanos steadyNow() {
