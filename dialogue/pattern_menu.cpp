@@ -82,7 +82,11 @@ Section patternLoadSection(Context& ctx) {
             // Not a pattern file, nor an RLE field that the pattern takes: the pattern and the
             // picture stay as they were.
             const std::string refusal = looksLikeRle(bytes) ? readRlePattern(ctx.state, bytes) : "Bad pattern file";
-            if (refusal.empty()) return paintLoadedPattern(ctx);
+            if (refusal.empty()) {
+                const Section next = paintLoadedPattern(ctx);
+                endPatternChange(ctx.state, change, true);
+                return next;
+            }
             clearMessageArea(ctx.screen);
             showMessage(ctx.platform, refusal);
             continue;

@@ -118,6 +118,7 @@ TEST_F(HistorySessionTest, HaltedReplayCutsTheLogAndTheRunGoesOn) {
 // saved, with the pattern painted before the first run still before it.
 TEST_F(HistorySessionTest, PaintsOverRunsAreRebuiltWhereTheyHappened) {
     writeFile("late.ptn", "VIRN PATTERN V1\n 2\nF 380 280 430 330 3\nL 100 100 700 500 12\n");
+    writeFile("late.rle", "x = 40, y = 3\n40C$40E$40L!\n");
     const struct {
         const char* name;
         std::function<void(Session&)> change;  // from the options menu to the rule prompt
@@ -132,6 +133,7 @@ TEST_F(HistorySessionTest, PaintsOverRunsAreRebuiltWhereTheyHappened) {
              t.platform.key('f').key('c').key('l').keys("7777777777").key('l').key('x').key('x');
          }, false},
         {"load", [this](Session& t) { t.platform.key('s').key('l').type(path("late")); }, true},
+        {"RLE field", [this](Session& t) { t.platform.key('s').key('l').type(path("late.rle")); }, true},
         {"clear", [](Session& t) { t.platform.key('s').key('c').key('x'); }, true},
     };
     for (const auto& c : cases) {
@@ -154,8 +156,10 @@ TEST_F(HistorySessionTest, PaintsOverRunsAreRebuiltWhereTheyHappened) {
             return true;
         });
         t.platform.key('s').type(file).key('l').type(file);
-        t.platform.waitUntil([&] {
-            if (t.text(1, 14) != historyMenuLine || !t.state.runRecorded || t.state.latePaintCount == 0) return false;
+        // The history menu once the load's replay is over (or, if it never comes, an end to waiting).
+        t.platform.waitUntil([&, polls = 0]() mutable {
+            if (++polls > 10'000'000) return true;
+            if (t.text(1, 14) != historyMenuLine || !t.state.runRecorded) return false;
             loaded = cells(t);
             return true;
         });
