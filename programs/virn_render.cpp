@@ -27,6 +27,7 @@
 #include "engine/arena_pictures.h"
 #include "engine/screen_setup.h"
 #include "formats/pattern_file.h"
+#include "formats/rle_pattern.h"
 #include "platform/command_line.h"
 #include "platform/printable.h"
 #include "platform/view.h"
@@ -260,9 +261,9 @@ int readHistory(const std::string& input, virn::ProgramState& state, virn::Platf
         std::fprintf(stderr, "virn-render: %s: cannot be read: %s\n", name.c_str(), why.c_str());
         return 1;
     }
-    if (virn::LineReader(bytes).next() == virn::patternMagic) {
-        std::fprintf(stderr, "virn-render: %s: a start pattern, not a history (virn %s paints it on a new field)\n",
-                     name.c_str(), name.c_str());
+    if (virn::LineReader(bytes).next() == virn::patternMagic || virn::looksLikeRle(bytes)) {
+        std::fprintf(stderr, "virn-render: %s: %s, not a history (virn %s paints it on a new field)\n", name.c_str(),
+                     virn::looksLikeRle(bytes) ? "an RLE field" : "a start pattern", name.c_str());
         return 1;
     }
     if (const char* message = virn::loadHistory(state, platform, bytes)) {

@@ -87,6 +87,7 @@ TEST_F(RenderTest, FailuresReportAndLeaveNoPicture) {
     writeFile("bad.vrn", "VIRN HIST V1\r\n 640\r\n 480\r\n 20\r\n");
     writeFile("good.vrn", threeRuns);
     writeFile("start.ptn", "VIRN PATTERN V1\r\n 1\r\nP 100 100 3\r\n");
+    writeFile("field.rle", "x = 2, y = 1\nAB!\n");
     std::filesystem::create_directory(path("folder.vrn"));
     const struct {
         const char* name;
@@ -98,6 +99,7 @@ TEST_F(RenderTest, FailuresReportAndLeaveNoPicture) {
         {"missing file", path("none.vrn") + " -o " + path("out.png"), 1, "none.vrn: cannot be read: No such file or directory"},
         {"a folder", path("folder.vrn") + " -o " + path("out.png"), 1, "cannot be read: Is a directory"},
         {"a start pattern", path("start.ptn") + " -o " + path("out.png"), 1, "start.ptn: a start pattern, not a history"},
+        {"an RLE field", path("field.rle") + " -o " + path("out.png"), 1, "field.rle: an RLE field, not a history"},
         {"escaped names", "\"" + dir + "/$(printf '\\033')[31mnone.vrn\" -o " + path("out.png"), 1,
          "/\\x1B[31mnone.vrn: cannot"},
         {"escaped picture", path("good.vrn") + " -o \"" + dir + "/no/$(printf '\\033')[31mout.png\"", 1,
@@ -115,7 +117,7 @@ TEST_F(RenderTest, FailuresReportAndLeaveNoPicture) {
         EXPECT_FALSE(std::filesystem::exists(path("out.png")));
     }
     // Nothing but the input files is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 4);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 5);
 }
 
 // The arena after the program's own load, fitted as a file manager asks: the longer side the size
