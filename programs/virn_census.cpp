@@ -161,6 +161,17 @@ int defaultWorkers() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// True when both names lead to one file, whether it exists yet or not.
+bool sameFile(const std::string& a, const std::string& b) {
+    if (b.empty() || b == "-") return false;
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    auto resolved = [&](const std::string& name) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+    };
+    return resolved(a) == resolved(b);
+}
+
 // The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
 std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard files";
@@ -168,6 +179,8 @@ std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!o.merge.empty() && !o.checkpoint.empty()) return "--merge takes no --checkpoint";
     if (!o.merge.empty()) return o.rle.empty() ? "" : "--merge makes no fields: no --rle";
     if (!(o.checkpointEvery >= 0.01 && o.checkpointEvery <= 1e7)) return "--checkpoint-every: seconds, from 0.01";
+    // The checkpoint is removed once the output is written: it must not be the output.
+    if (!o.checkpoint.empty() && sameFile(o.checkpoint, o.output)) return "--checkpoint and -o name the same file";
     if (!virn::parseWholeCount(o.moves, 1e18, o.settings.moves)) return "--moves: a whole number from 0 to 1e18";
     if (o.memory.empty()) o.settings.memoryBytes = defaultMemory();
     else if (!parseBytes(o.memory, o.settings.memoryBytes)) return "--memory: bytes, such as 8G, 512M or 1e9";
