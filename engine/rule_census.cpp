@@ -37,7 +37,10 @@ constexpr std::int64_t firstExamination = 1024;
 constexpr std::int64_t steadySpacing = std::int64_t(1) << 30;
 
 std::int64_t nextExamination(std::int64_t end) { return end < steadySpacing ? end * 2 : end + steadySpacing; }
-std::int64_t previousExamination(std::int64_t end) { return end <= steadySpacing ? end / 2 : end - steadySpacing; }
+// Where the moves toward the examination that ends at `end` begin: the end of the one before.
+std::int64_t intervalStart(std::int64_t end) {
+    return end == firstExamination ? 0 : end <= steadySpacing ? end / 2 : end - steadySpacing;
+}
 
 // The moves logged for an examination that ends at move `end`: half of them up to 2^18, then a
 // 64th of them up to the detector's window. A period P shows in 2P + 1 logged moves, so the
@@ -137,7 +140,7 @@ RuleCensus::Outcome RuleCensus::runForward(CensusWatch* watch) {
         const std::int64_t target = std::min(examinationEnd_, limit);
         if (target <= 0) return decide(CensusClass::undecided), Outcome::decided;
         // Parks come only before the logged stretch, so a resumed census logs the same moves.
-        const std::int64_t logFrom = std::max(previousExamination(examinationEnd_), target - loggedMoves(target));
+        const std::int64_t logFrom = std::max(intervalStart(examinationEnd_), target - loggedMoves(target));
         Progress progress = runTo(logFrom, logFrom, true, watch);
         if (progress == Progress::done) progress = runTo(target, logFrom, false, watch);
         switch (progress) {
@@ -217,12 +220,12 @@ bool RuleCensus::restore(ByteReader& in) {
     if (in.failed() || !sameRule || !field_ || !field_->restore(in)) return false;
     bool scheduled = end <= steadySpacing ? (end & (end - 1)) == 0 : end % steadySpacing == 0;
     const std::int64_t target = std::min(end, limits_.moves);
-    const std::int64_t logFrom = std::max(previousExamination(end), target - loggedMoves(target));
+    const std::int64_t logFrom = std::max(intervalStart(end), target - loggedMoves(target));
     examinationEnd_ = end;
     if (!onset) {
         phase_ = Phase::running;
         const std::int64_t moves = field_->moves();
-        return scheduled && moves >= previousExamination(end) && moves <= logFrom && !in.failed();
+        return scheduled && moves >= intervalStart(end) && moves <= logFrom && !in.failed();
     }
     onset_ = std::make_unique<OnsetSearch>();
     if (!onset_->restore(in)) return false;
