@@ -14,7 +14,10 @@
 // The field stops its loop on the start cell and there checks the rest, so this costs nothing per
 // move, and a trap is found at its first return whatever its period. It is found before the
 // highway detector could prove a repeat with no drift: such a proof at move M covers a field
-// period P with 2P < M, and T divides P.
+// period P with 2P < M, and T divides P. All of this rests on the move being one-to-one: an ant
+// whose move cannot be undone (one with internal states that writes any colour, say) may fall
+// into a cycle that does not pass its start, and needs another test, such as a hash of the
+// whole state compared at doubling intervals and each candidate confirmed exactly.
 #include "engine/rule_census.h"
 
 #include <algorithm>
