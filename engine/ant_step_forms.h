@@ -15,15 +15,14 @@ namespace virn {
 // almost never taken, which wraps it. The step itself then needs no coordinates and no compare.
 inline constexpr std::uint8_t borderMark = 0x80;  // + 0 top, 1 right, 2 bottom, 3 left
 
-// Many ants: each ant is one word, its cell in bits 0-31 (where pointers have 32 bits, as in the
-// page's WebAssembly, the cell's address, which spares an add at every step; else its offset in
-// the field), its heading in bits 36-37 and its rule in bits 38-44, so that bits 32 and above read as an index of the border
-// tables by rule, heading and colour (rule x 64 + heading x 16, and a colour below 16 added). The
-// entry there is the add that moves the word to the next cell and heading, leaving the rule as it
-// is, and the colour the cell becomes.
-inline constexpr int wordHeadingShift = 36;
-inline constexpr int wordRuleShift = 38;
-static_assert(maxRules < 128, "a rule number must fit the word's seven bits");
+// Many ants: each ant is one word. Its high half names the entry of the border tables for its
+// rule, heading and colour 0 (rule x 64 + heading x 16), so that a colour below 16 added names the
+// entry of that colour; its low half names its cell. Where pointers have 32 bits, as in the page's
+// WebAssembly, both halves are addresses (the entry's in the table of colours), which spares a
+// step an add of a base to each; else they are the entry's index and the cell's offset in the
+// field. The entry holds the add that moves the word to the next cell and heading, leaving the
+// rule as it is (the same add in both kinds of word), and the colour the cell becomes.
+inline constexpr int wordHeadingShift = 36;  // a heading's step in the high half, 16 entries
 
 // Marks the border of the plan's arena and puts it back as it was when it goes, however the
 // scope is left. Requires plan.border.fit.
