@@ -1,6 +1,7 @@
 // The ant step over a marked border: the guard that marks the border and puts it back, the
-// many-ant form on words and the one-ant form on a pointer. How they came to be is told at the
-// top of engine/ant_step.cpp.
+// many-ant forms on words (the native build's loop, and the leaf loop that the page's WebAssembly
+// runs) and the one-ant form on a pointer. How they came to be is told at the top of
+// engine/ant_step.cpp.
 //
 // Nothing reads the screen while the border is marked: the guard lives inside one stepPasses
 // call, which never calls the platform (no poll, no wait, no present), and the window presents
