@@ -262,10 +262,11 @@ long leafPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
         unsigned seen = 0;
         std::uint64_t* at = first;
         for (;;) {
-            std::uint64_t word;
-            std::uint8_t* cell;
-            unsigned c;
-            while ((c = *(cell = places.cell(word = *at))) < markedColours) {
+            for (;;) {
+                const std::uint64_t word = *at;
+                std::uint8_t* const cell = places.cell(word);
+                const unsigned c = *cell;
+                if (c >= markedColours) [[unlikely]] break;
                 const std::size_t entry = places.entry(word, c);
                 const std::uint64_t add = places.add(entry);
                 const std::uint8_t next = places.next(entry);
@@ -274,7 +275,7 @@ long leafPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
                 if constexpr (watch) seen |= *places.cell(word + add);
             }
             if (at > last) break;
-            *at = unusualMove(plan, places, word, int(at - words));
+            *at = unusualMove(plan, places, *at, int(at - words));
             if constexpr (watch) seen |= *places.cell(*at);
             ++at;
         }
