@@ -18,7 +18,7 @@
 // |                 |                       |                                         | 0.64 watching walls |
 // | marked, leaf    | manyAntsLeaf          | as the words form where pointers have   | page 0.73-0.89 of   |
 // |                 | (ant_step_marked.cpp) | 32 bits (the page's WebAssembly), its   | native (words form  |
-// |                 |                       | words then of addresses                 | 0.39-0.59); natively|
+// |                 |                       | words then of addresses                 | 0.37-0.59); natively|
 // |                 |                       |                                         | 0.43-0.46           |
 // | marked, pointer | singleAntPointer      | one ant in such calls, timed against    | 0.73-0.82 RL chaos; |
 // |                 | (ant_step_marked.cpp) | branching                               | 2.7-3.1 in a highway|
