@@ -10,42 +10,12 @@
 set -uo pipefail
 
 build=$(cd "${1:?usage: slurm_array_jobs_test.sh BUILD_DIR}" && pwd)
-readme="$(cd "$(dirname "$0")/.." && pwd)/README.md"
 testName=slurm_array_jobs
 source "$(dirname "$0")/support/slurm.sh"
 requireCluster
 for program in virn-census virn-atlas; do
     [ -x "$build/$program" ] || { echo "$testName: $build/$program has not been built"; exit 1; }
 done
-
-# Prints the README's job script that runs build/PROGRAM: the first fenced block that starts with
-# #!/bin/sh and has an #SBATCH --array line.
-readmeJob() {
-    awk -v program="build/$1 " '
-        /^```/ {
-            if (inside && first == "#!/bin/sh" && index(text, "#SBATCH --array") && index(text, program)) {
-                printf "%s", text
-                found = 1
-                exit
-            }
-            inside = !inside; text = ""; first = ""; next
-        }
-        inside { if (first == "") first = $0; text = text $0 "\n" }
-        END { exit !found }' "$readme"
-}
-
-# Writes FILE: TEXT with each FROM replaced by its TO (pairs of arguments). A FROM missing from the
-# text fails the test, so that a change to the README's jobs is seen here.
-shrink() {
-    local file=$1 text=$2
-    shift 2
-    while [ $# -ge 2 ]; do
-        [[ $text == *"$1"* ]] || fail "the README's job no longer has \"$1\": $text"
-        text=${text//"$1"/"$2"}
-        shift 2
-    done
-    printf '%s' "$text" >"$file"
-}
 
 census="--letters 2..8 --moves 1e6"
 atlas="--numbers 2..300 --mode 3"

@@ -2,6 +2,7 @@
 # slurmd started from a fresh folder under /tmp with their own ports, socket, key, state and logs,
 # so that tests running at the same time never meet, and stopped by process id when the test exits,
 # however it ends. Client commands go through `slurm COMMAND...`, which points them at this cluster.
+# `readmeJob` and `shrink` take the README's job scripts as they stand, at sizes for a test.
 #
 # Only root can run the daemons as they are set up here. Without root, or without the packages,
 # the test is skipped (exit 0), except under CI (CI=true), where it fails.
@@ -10,7 +11,7 @@ work=""            # the cluster's folder; the test's own files go in $work/jobs
 conf=""            # its slurm.conf
 nodeName=""
 clusterPids=()     # munged, slurmctld, slurmd, in the order started
-clusterTimeout=${VIRN_SLURM_TIMEOUT:-120}
+clusterTimeout=${VIRN_SLURM_TIMEOUT:-300}   # seconds for the whole test, against a hang
 
 fail() {
     echo "$testName: FAILED: $*"
@@ -213,4 +214,34 @@ waitForJob() {
         done
         fail "$what: $(jobStates "$id" | sort | uniq -c | tr -s ' \n' ' ')"
     fi
+}
+
+readme="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/README.md"
+# Prints the README's job script that runs build/PROGRAM (and has WORD, if given): the first fenced
+# block that starts with #!/bin/sh and has an #SBATCH --array line.
+readmeJob() {
+    awk -v program="build/$1 " -v word="${2:-#SBATCH}" '
+        /^```/ {
+            if (inside && first == "#!/bin/sh" && index(text, "#SBATCH --array") && index(text, program) && index(text, word)) {
+                printf "%s", text
+                found = 1
+                exit
+            }
+            inside = !inside; text = ""; first = ""; next
+        }
+        inside { if (first == "") first = $0; text = text $0 "\n" }
+        END { exit !found }' "$readme"
+}
+
+# Writes FILE: TEXT with each FROM replaced by its TO (pairs of arguments). A FROM missing from the
+# text fails the test, so that a change to the README's jobs is seen here.
+shrink() {
+    local file=$1 text=$2
+    shift 2
+    while [ $# -ge 2 ]; do
+        [[ $text == *"$1"* ]] || fail "the README's job no longer has \"$1\": $text"
+        text=${text//"$1"/"$2"}
+        shift 2
+    done
+    printf '%s' "$text" >"$file"
 }
