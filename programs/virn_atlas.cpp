@@ -16,7 +16,7 @@
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/png_writer.h"
-#include "atlas/atlas_work.h"
+#include "many_rules/atlas_work.h"
 #include "version.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "atlas/census_rows.h"
+#include "many_rules/census_rows.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 

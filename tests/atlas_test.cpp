@@ -21,8 +21,8 @@
 #include "tests/support/programs.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_folder.h"
-#include "atlas/atlas_rules.h"
-#include "atlas/atlas_tiles.h"
+#include "many_rules/atlas_rules.h"
+#include "many_rules/atlas_tiles.h"
 
 namespace virn {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "atlas/census_rows.h"
-#include "atlas/worker_pool.h"
+#include "many_rules/census_rows.h"
+#include "many_rules/worker_pool.h"
 #include "tests/support/temp_folder.h"
 
 namespace virn {

@@ -166,16 +166,16 @@ TEST_F(SdlWindow, SetModeResizesTheScreenAndRefusesNonsense) {
 
 TEST_F(SdlWindow, PresentsOnlyWhatChangedOrWasExposed) {
     platform->present();
-    const long base = platform->presents();
+    const long base = presents(*platform);
     platform->present();
-    EXPECT_EQ(platform->presents(), base);
+    EXPECT_EQ(presents(*platform), base);
     screen.pixels()[1000] = 4;  // painted straight into the array, as the ant step does
     platform->present();
-    EXPECT_EQ(platform->presents(), base + 1);
+    EXPECT_EQ(presents(*platform), base + 1);
     pushWindowExposed(*platform);
     platform->keyWaiting();
     platform->present();
-    EXPECT_EQ(platform->presents(), base + 2);
+    EXPECT_EQ(presents(*platform), base + 2);
 }
 
 TEST_F(SdlWindow, PauseEndsEarlyForAQueuedKeyAndKeepsIt) {
@@ -351,7 +351,7 @@ TEST_F(SdlWindow, MouseZoomsAndPansTheViewOnly) {
     pushMouseMotion(*platform, 300, 200);
     pushMouseWheel(*platform, 2);
     EXPECT_TRUE(drain().empty());
-    EXPECT_EQ(platform->zoomFactor(), 3);
+    EXPECT_EQ(zoomFactor(*platform), 3);
     platform->pause(0.05);  // a frame deadline passes: the title follows
     EXPECT_EQ(windowTitle(*platform), "VIRN  x 300 y 200 colour 4  zoom 3x  20.8 k moves/s");
 
@@ -378,7 +378,7 @@ TEST_F(SdlWindow, MouseZoomsAndPansTheViewOnly) {
         SCOPED_TRACE(c.name);
         c.push();
         EXPECT_TRUE(drain().empty());
-        EXPECT_EQ(platform->zoomFactor(), c.factor);
+        EXPECT_EQ(zoomFactor(*platform), c.factor);
     }
     EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.pixels()));
 }
@@ -455,7 +455,7 @@ TEST_F(SdlWindow, AntsAreMarkedOverTheZoomedPictureOnly) {
     const std::vector<std::uint8_t> before(screen.pixels(), screen.pixels() + 640 * 480);
     zoomTo8(*platform);
     platform->pause(0.05);
-    ASSERT_EQ(platform->zoomFactor(), 8);
+    ASSERT_EQ(zoomFactor(*platform), 8);
     std::uint32_t rgb = 0;
     if (!windowPixel(*platform, 297, 203, rgb)) GTEST_SKIP() << "this driver cannot read the window back";
     const struct {
@@ -487,7 +487,7 @@ TEST_F(SdlWindow, AntsAreMarkedOverTheZoomedPictureOnly) {
     pushMouseWheel(*platform, -3);
     platform->pause(0.05);
     platform->present();
-    EXPECT_EQ(platform->zoomFactor(), 3);
+    EXPECT_EQ(zoomFactor(*platform), 3);
     EXPECT_TRUE(pixelsOf(*platform, markColour, 250, 150, 350, 250).empty());
     EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.pixels()));
 }
@@ -521,7 +521,7 @@ TEST_F(SdlWindow, ARightClickFollowsTheNearestAnt) {
         pushMouseButton(*platform, MouseButton::right, true, 310, 210);
         pushMouseButton(*platform, MouseButton::right, false, 310, 210);
         platform->pause(0.05);
-        EXPECT_EQ(platform->followedAnt(), 2);
+        EXPECT_EQ(followedAnt(*platform), 2);
         // 80 x 56 pixels shown: the ant's block starts at window (320, 256) wherever it goes.
         for (const virn::AntMark& to : {virn::AntMark{500, 300, 2}, virn::AntMark{501, 300, 1}, virn::AntMark{320, 240, 0}}) {
             ants[1] = to;
@@ -534,7 +534,7 @@ TEST_F(SdlWindow, ARightClickFollowsTheNearestAnt) {
         e.end();
         EXPECT_TRUE(drain().empty());
         platform->pause(0.05);
-        EXPECT_EQ(platform->followedAnt(), 0);
+        EXPECT_EQ(followedAnt(*platform), 0);
         EXPECT_EQ(windowTitle(*platform).find("following"), std::string::npos);
         pushMouseButton(*platform, MouseButton::middle, true, 200, 200);
         drain();
@@ -543,10 +543,10 @@ TEST_F(SdlWindow, ARightClickFollowsTheNearestAnt) {
     pushMouseMotion(*platform, 100, 400);
     pushMouseButton(*platform, MouseButton::right, true, 100, 400);
     platform->pause(0.05);
-    EXPECT_EQ(platform->followedAnt(), 1);
+    EXPECT_EQ(followedAnt(*platform), 1);
     ants.clear();
     platform->pause(0.05);
-    EXPECT_EQ(platform->followedAnt(), 0);
+    EXPECT_EQ(followedAnt(*platform), 0);
 }
 
 // While the dialogue asks, a left press and release on one pixel is a click, polled in turn with

@@ -6,9 +6,24 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/sdl/sdl_window.h"
+
 namespace virn::sdltest {
 
+// What the hooks read of the window, which its shipped interface does not offer.
+struct Reach {
+    static const SdlPlatform& of(const WindowPlatform& platform) { return static_cast<const SdlPlatform&>(platform); }
+    static SDL_Window* window(const WindowPlatform& platform) { return of(platform).window_; }
+    static long presents(const WindowPlatform& platform) { return of(platform).presents_; }
+    static const WindowView& view(const WindowPlatform& platform) { return of(platform).view_; }
+};
+
 namespace {
+
+std::uint32_t windowId(WindowPlatform& platform) {
+    SDL_Window* window = Reach::window(platform);
+    return window ? SDL_GetWindowID(window) : 0;
+}
 
 SDL_Keycode keycodeOf(KeyName key) {
     struct Name {
@@ -83,11 +98,11 @@ bool pushWindowEvent(WindowPlatform& platform, Uint8 which) {
     SDL_Event event{};
     event.type = SDL_WINDOWEVENT;
     event.window.event = which;
-    event.window.windowID = platform.windowId();
+    event.window.windowID = windowId(platform);
     return event.window.windowID != 0 && SDL_PushEvent(&event) == 1;
 }
 
-SDL_Window* windowOf(WindowPlatform& platform) { return SDL_GetWindowFromID(platform.windowId()); }
+SDL_Window* windowOf(WindowPlatform& platform) { return Reach::window(platform); }
 }  // namespace
 
 bool pushWindowClose(WindowPlatform& platform) { return pushWindowEvent(platform, SDL_WINDOWEVENT_CLOSE); }
@@ -117,7 +132,7 @@ bool isFullscreen(WindowPlatform& platform) {
 bool pushMouseMotion(WindowPlatform& platform, int x, int y) {
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = platform.windowId();
+    event.motion.windowID = windowId(platform);
     event.motion.x = x;
     event.motion.y = y;
     return event.motion.windowID != 0 && SDL_PushEvent(&event) == 1;
@@ -126,7 +141,7 @@ bool pushMouseMotion(WindowPlatform& platform, int x, int y) {
 bool pushMouseWheel(WindowPlatform& platform, int steps) {
     SDL_Event event{};
     event.type = SDL_MOUSEWHEEL;
-    event.wheel.windowID = platform.windowId();
+    event.wheel.windowID = windowId(platform);
     event.wheel.y = steps;
     event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
     return event.wheel.windowID != 0 && SDL_PushEvent(&event) == 1;
@@ -135,10 +150,11 @@ bool pushMouseWheel(WindowPlatform& platform, int steps) {
 bool pushMouseButton(WindowPlatform& platform, MouseButton button, bool down, int x, int y, int clicks) {
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.windowID = platform.windowId();
+    event.button.windowID = windowId(platform);
     event.button.button = Uint8(button == MouseButton::left     ? SDL_BUTTON_LEFT
                                 : button == MouseButton::middle ? SDL_BUTTON_MIDDLE
-                                                                : SDL_BUTTON_RIGHT);
+                                : button == MouseButton::right  ? SDL_BUTTON_RIGHT
+                                                                : SDL_BUTTON_X1);
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = Uint8(clicks);
     event.button.x = x;
@@ -159,5 +175,9 @@ bool windowSize(WindowPlatform& platform, int& width, int& height) {
     SDL_GetWindowSize(window, &width, &height);
     return true;
 }
+
+long presents(WindowPlatform& platform) { return Reach::presents(platform); }
+int zoomFactor(WindowPlatform& platform) { return Reach::view(platform).view().factor; }
+int followedAnt(WindowPlatform& platform) { return Reach::view(platform).followedAnt(); }
 
 }  // namespace virn::sdltest

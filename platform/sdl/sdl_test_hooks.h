@@ -1,12 +1,13 @@
 // Hooks for the window's tests and benchmarks: they put real events into SDL's own queue, so the
-// window's event handling is what they exercise, and they read back what the window shows. Only
-// tests and benchmarks link them; the shipped program has none of them.
+// window's event handling is what they exercise, and they read back what the window shows and
+// holds. Only tests and benchmarks link them; the shipped program has none of them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/sdl/sdl_platform.h"
+#include "platform/window_view.h"
 
 namespace virn::sdltest {
 
@@ -24,7 +25,7 @@ bool pushKeyDown(KeyName key, bool alt = false, bool repeat = false);
 // A key pressed with Ctrl held, or with Num Lock on.
 bool pushKeyDownWith(KeyName key, bool ctrl, bool numLock, bool repeat = false);
 bool pushQuit();
-enum class MouseButton { left, middle, right };
+using virn::MouseButton;
 // Mouse events over the window, at screen coordinates. Those that name the window return false
 // while it has none open.
 bool pushMouseMotion(WindowPlatform& platform, int x, int y);
@@ -39,5 +40,11 @@ std::string windowTitle(WindowPlatform& platform);
 // The colour (0xRRGGBB) of window pixel (x, y) as last presented; false when it cannot be read.
 bool windowPixel(WindowPlatform& platform, int x, int y, std::uint32_t& rgb);
 bool isFullscreen(WindowPlatform& platform);
+// How many times the picture was sent to the window.
+long presents(WindowPlatform& platform);
+// The zoom factor the window shows the arena at.
+int zoomFactor(WindowPlatform& platform);
+// The number of the ant the view follows; 0 for none.
+int followedAnt(WindowPlatform& platform);
 
 }  // namespace virn::sdltest

@@ -1,6 +1,6 @@
 // Fuzz target: shard manifests of the atlas's merge, whose figures must be checked before any of
 // them sizes anything.
-#include "atlas/atlas_work.h"
+#include "many_rules/atlas_work.h"
 #include "platform/png_writer.h"
 #include "tests/fuzz/fuzz_support.h"
 

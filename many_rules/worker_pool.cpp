@@ -1,5 +1,5 @@
 // The worker pool: a shared item counter, and a condition variable that the last worker signals.
-#include "atlas/worker_pool.h"
+#include "many_rules/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "atlas/census_rules.h"
+#include "many_rules/census_rules.h"
 #include "engine/rule_census.h"
 
 namespace virn::atlas {

@@ -3,7 +3,7 @@
 //
 // Sections: the manifest's lines; the tiles the workers make; the window of rows of tiles the
 // mosaic is written from; the mosaic; the shard; reading manifests; the merge.
-#include "atlas/atlas_work.h"
+#include "many_rules/atlas_work.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "atlas/worker_pool.h"
+#include "many_rules/worker_pool.h"
 #include "engine/arena_pictures.h"
 #include "formats/history_file.h"
 #include "platform/files.h"

@@ -1,5 +1,5 @@
 // One rule's run on its own field, its tile, the cell around it and the rows of the mosaic.
-#include "atlas/atlas_tiles.h"
+#include "many_rules/atlas_tiles.h"
 
 #include <algorithm>
 #include <cmath>

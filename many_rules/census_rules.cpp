@@ -1,10 +1,10 @@
 // The census's rule list: the atlas's checker for the rules given, and the rules made by length.
-#include "atlas/census_rules.h"
+#include "many_rules/census_rules.h"
 
 #include <charconv>
 #include <cstdio>
 
-#include "atlas/atlas_rules.h"
+#include "many_rules/atlas_rules.h"
 #include "engine/rule_set.h"
 #include "engine/screen_setup.h"
 

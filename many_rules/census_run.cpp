@@ -1,9 +1,9 @@
 // The census's workers: each takes the next row from the pool and runs its rule with a watch of its own.
-#include "atlas/census_run.h"
+#include "many_rules/census_run.h"
 
 #include <algorithm>
 
-#include "atlas/worker_pool.h"
+#include "many_rules/worker_pool.h"
 
 namespace virn::atlas {
 

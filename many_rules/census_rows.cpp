@@ -1,5 +1,5 @@
 // CSV and JSON rows of the census, its shard files and their merge.
-#include "atlas/census_rows.h"
+#include "many_rules/census_rows.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Building the atlas's rule list with the rule prompt's own conversion, tests and messages.
-#include "atlas/atlas_rules.h"
+#include "many_rules/atlas_rules.h"
 
 #include <charconv>
 #include <cstdio>

@@ -13,7 +13,7 @@
 #include "engine/program_state.h"
 #include "platform/headless_platform.h"
 #include "platform/screen.h"
-#include "atlas/atlas_rules.h"
+#include "many_rules/atlas_rules.h"
 
 namespace virn::atlas {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "atlas/atlas_rules.h"
-#include "atlas/atlas_tiles.h"
+#include "many_rules/atlas_rules.h"
+#include "many_rules/atlas_tiles.h"
 
 namespace virn::atlas {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "atlas/census_run.h"
+#include "many_rules/census_run.h"
 #include "platform/files.h"
 
 namespace virn::atlas {
