@@ -1,8 +1,10 @@
 // The one driver loop: each section returns the next, so the stack never grows.
 #include "dialogue/driver.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <new>
 
 #include "engine/resets.h"
@@ -12,60 +14,53 @@
 
 namespace virn {
 
-const char* sectionName(Section section) {
-    switch (section) {
-        case Section::intro: return "intro";
-        case Section::rerunReset: return "rerunReset";
-        case Section::newField: return "newField";
-        case Section::rulePrompt: return "rulePrompt";
-        case Section::runLoop: return "runLoop";
-        case Section::pausedMenu: return "pausedMenu";
-        case Section::optionsMenu: return "optionsMenu";
-        case Section::unNew: return "unNew";
-        case Section::historyMenu: return "historyMenu";
-        case Section::historySave: return "historySave";
-        case Section::historyLoad: return "historyLoad";
-        case Section::replayStart: return "replayStart";
-        case Section::replayRunning: return "replayRunning";
-        case Section::replayPaused: return "replayPaused";
-        case Section::patternMenu: return "patternMenu";
-        case Section::patternSave: return "patternSave";
-        case Section::patternLoad: return "patternLoad";
-        case Section::patternEditor: return "patternEditor";
-        case Section::exitConfirm: return "exitConfirm";
-        case Section::errorScreen: return "errorScreen";
-        case Section::end: return "end";
-    }
-    return "?";
-}
-
 namespace {
 
+// Every section with its name and the function that runs it, in the order of the enum; the end
+// has no function: the driver stops there.
+struct SectionEntry {
+    Section section;
+    const char* name;
+    Section (*run)(Context&);
+};
+
+constexpr SectionEntry sections[] = {
+    {Section::intro, "intro", introSection},
+    {Section::rerunReset, "rerunReset", rerunSection},
+    {Section::newField, "newField", newFieldSection},
+    {Section::rulePrompt, "rulePrompt", rulePromptSection},
+    {Section::runLoop, "runLoop", runLoopSection},
+    {Section::pausedMenu, "pausedMenu", pausedMenuSection},
+    {Section::optionsMenu, "optionsMenu", optionsMenuSection},
+    {Section::unNew, "unNew", unNewSection},
+    {Section::historyMenu, "historyMenu", historyMenuSection},
+    {Section::historySave, "historySave", historySaveSection},
+    {Section::historyLoad, "historyLoad", historyLoadSection},
+    {Section::replayStart, "replayStart", replayStartSection},
+    {Section::replayRunning, "replayRunning", replayRunningSection},
+    {Section::replayPaused, "replayPaused", replayPausedSection},
+    {Section::patternMenu, "patternMenu", patternMenuSection},
+    {Section::patternSave, "patternSave", patternSaveSection},
+    {Section::patternLoad, "patternLoad", patternLoadSection},
+    {Section::patternEditor, "patternEditor", patternEditorSection},
+    {Section::exitConfirm, "exitConfirm", exitConfirmSection},
+    {Section::errorScreen, "errorScreen", errorScreenSection},
+    {Section::end, "end", nullptr},
+};
+
+// A section left out of the table, or put in another place, fails the build here.
+constexpr bool everySectionInItsPlace() {
+    for (std::size_t i = 0; i < std::size(sections); ++i)
+        if (std::size_t(sections[i].section) != i) return false;
+    return std::size(sections) == std::size_t(Section::end) + 1;
+}
+static_assert(everySectionInItsPlace(), "the section table lists every section once, in the order of the enum");
+
+const SectionEntry& entryOf(Section section) { return sections[std::size_t(section)]; }
+
 Section dispatch(Context& ctx, Section section) {
-    switch (section) {
-        case Section::intro: return introSection(ctx);
-        case Section::rerunReset: return rerunSection(ctx);
-        case Section::newField: return newFieldSection(ctx);
-        case Section::rulePrompt: return rulePromptSection(ctx);
-        case Section::runLoop: return runLoopSection(ctx);
-        case Section::pausedMenu: return pausedMenuSection(ctx);
-        case Section::optionsMenu: return optionsMenuSection(ctx);
-        case Section::unNew: return unNewSection(ctx);
-        case Section::historyMenu: return historyMenuSection(ctx);
-        case Section::historySave: return historySaveSection(ctx);
-        case Section::historyLoad: return historyLoadSection(ctx);
-        case Section::replayStart: return replayStartSection(ctx);
-        case Section::replayRunning: return replayRunningSection(ctx);
-        case Section::replayPaused: return replayPausedSection(ctx);
-        case Section::patternMenu: return patternMenuSection(ctx);
-        case Section::patternSave: return patternSaveSection(ctx);
-        case Section::patternLoad: return patternLoadSection(ctx);
-        case Section::patternEditor: return patternEditorSection(ctx);
-        case Section::exitConfirm: return exitConfirmSection(ctx);
-        case Section::errorScreen: return errorScreenSection(ctx);
-        case Section::end: return Section::end;
-    }
-    return Section::end;
+    const SectionEntry& entry = entryOf(section);
+    return entry.run ? entry.run(ctx) : Section::end;
 }
 
 // Runs `work`, a section's body; a Failure becomes the error screen.
@@ -85,6 +80,10 @@ Section guarded(Context& ctx, Work work) {
 }
 
 }  // namespace
+
+const char* sectionName(Section section) {
+    return std::size_t(section) < std::size(sections) ? entryOf(section).name : "?";
+}
 
 Section runSection(Context& ctx, Section section) {
     return guarded(ctx, [&] { return dispatch(ctx, section); });

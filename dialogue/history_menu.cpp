@@ -7,7 +7,7 @@
 #include "dialogue/message.h"
 #include "dialogue/sections.h"
 #include "formats/history_file.h"
-#include "formats/history_picture.h"
+#include "formats/history_load.h"
 
 namespace virn {
 
@@ -48,28 +48,12 @@ Section historySaveSection(Context& ctx) {
 
 namespace {
 
-// The file's mode in force: the screen set up afresh with its border and title. False when the
-// display cannot be switched; the mode applied before stays requested then.
-bool switchToFileMode(Context& ctx) {
-    ProgramState& s = ctx.state;
-    if (s.screenMode == s.appliedScreenMode) return true;
-    if (!setUpScreen(s, ctx.platform, s.screenMode)) {
-        s.screenMode = s.appliedScreenMode;
-        return false;
-    }
-    drawArenaBorder(s, ctx.screen);
-    drawTitleHeader(s, ctx.screen);
-    return true;
-}
-
 // A history's bytes put in force: its mode switched to and the fast replay next, or the load's
 // message shown, the history cleared and `onFailure` next.
 Section applyLoadedHistory(Context& ctx, std::string_view bytes, Section onFailure) {
     ProgramState& s = ctx.state;
     clearMessageArea(ctx.screen);
-    const char* message = readHistoryOrPicture(s, bytes);
-    // A file read up to its entries has put its mode in force, whatever came after.
-    if (!switchToFileMode(ctx) && message == nullptr) message = errorLoadingHistory;
+    const char* message = loadHistory(s, ctx.platform, bytes);
     if (message == nullptr) {
         s.fastReplay = 1;
         return Section::replayStart;

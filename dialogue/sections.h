@@ -1,6 +1,6 @@
 // The dialogue's vocabulary (the sections and the context every section is handed) and every
 // section: a function that returns the section that follows. The driver loop in
-// dialogue/driver.cpp runs them; no section calls another.
+// dialogue/driver.cpp runs them from its table of sections; no section calls another.
 #pragma once
 
 #include <string>
@@ -13,7 +13,8 @@
 
 namespace virn {
 
-// Each section is a function `Section f(Context&)` returning the section that follows.
+// Each section is a function `Section f(Context&)` returning the section that follows; beside a
+// section that records itself in recoveryPoint, the name it records.
 enum class Section {
     intro,            // rerun2
     rerunReset,       // the rerun reset, then the intro
@@ -45,6 +46,7 @@ struct Context {
     Failure failure{};  // the failure the error screen shows
 };
 
+// The section's name in the driver's table ("pausedMenu").
 const char* sectionName(Section section);
 
 // Start-up and intro (dialogue/intro.cpp).

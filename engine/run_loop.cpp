@@ -61,9 +61,8 @@ void stepThisPass(const StepPlan& plan, ProgramState& s, Screen& screen, Platfor
     } else {
         const long made = stepPasses(plan, screen, quiet + 1, s.pauseOnWallHit == 1, s.wallHit);
         const std::int32_t before = s.iterations;
-        s.iterations += std::int32_t(made - 1);
+        countIterations(s, made - 1);
         s.runIterations += made - 1;
-        s.movesMade += std::uint64_t(made - 1) * std::uint64_t(s.antCount);
         platform.skipPolls(made - 1);
         printFoldedRefresh(s, screen, before);
     }
@@ -125,15 +124,8 @@ RunStop runLoop(ProgramState& s, Screen& screen, Platform& platform) {
     for (;;) {
         stepThisPass(plan, s, screen, platform);
         ++s.runIterations;
-        s.movesMade += std::uint64_t(s.antCount);
         watch.afterPasses();
-        // Counted wide so that a counter already at the wrap cannot overflow.
-        if (std::int64_t(s.iterations) + 1 >= iterationWrap) {
-            s.iterations = 1;
-            s.iterationOverflow = 1;
-        } else {
-            ++s.iterations;
-        }
+        if (countIterations(s, 1)) s.iterationOverflow = 1;
         if (s.cleanserInterval != 0 && s.iterations % s.cleanserInterval == 0) cleanserPass(s, screen);
         refreshStatus(s, screen);
         const Key key = platform.pollKey();

@@ -1,6 +1,8 @@
 // The run loop, and what it shares with the replay: the speed keys and the items of the status line.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/program_state.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -24,6 +26,18 @@ enum class RunStop {
 // Draws the run's status, then steps iteration after iteration: the ant step, the counters, the
 // cleanser when due, the status number, one key poll. F and S change the speed and the run goes on.
 RunStop runLoop(ProgramState& state, Screen& screen, Platform& platform);
+
+// `count` iterations counted: the moves of every ant, and the counter the status line shows,
+// which wraps at iterationWrap back to 1 (2147483646 is followed by 1). True when it wrapped: the
+// run loop then notes the overflow, the replay does not.
+inline bool countIterations(ProgramState& s, std::int64_t count) {
+    s.movesMade += std::uint64_t(count) * std::uint64_t(s.antCount);
+    std::int64_t counter = std::int64_t(s.iterations) + count;  // wide: a counter at the wrap cannot overflow
+    const bool wrapped = counter >= iterationWrap;
+    if (wrapped) counter = (counter - iterationWrap) % (iterationWrap - 1) + 1;
+    s.iterations = std::int32_t(counter);
+    return wrapped;
+}
 
 // For the passes stepped in one tight loop between polls: the first of the coming iterations
 // (the next one counted as 1) at which the counter needs more than the step: its wrap, a cleanser

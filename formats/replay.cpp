@@ -145,8 +145,7 @@ void stepQuietly(ProgramState& s, Screen& screen, Platform& platform, const Step
     stepPasses(plan, screen, long(quiet), false, wallHit);
     const std::int32_t before = s.iterations;
     s.replayIteration += quiet;
-    s.movesMade += std::uint64_t(quiet) * std::uint64_t(s.antCount);
-    s.iterations += std::int32_t(quiet);
+    countIterations(s, quiet);
     s.wallHit = wallHit;
     if (keys && s.fastReplay == 0) platform.skipPolls(long(quiet));
     else if (keys) platform.skipPolls(long(s.iterations / fastRefreshInterval - before / fastRefreshInterval));
@@ -207,9 +206,7 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
             if (const std::int64_t quiet = quietIterationsAhead(s, platform, keys, refreshLater, tally); quiet > 0)
                 stepQuietly(s, screen, platform, plan, keys, quiet);
             ++s.replayIteration;
-            s.movesMade += std::uint64_t(s.antCount);
-            // The counter the status line shows wraps as the run loop's does.
-            if (++s.iterations == iterationWrap) s.iterations = 1;
+            countIterations(s, 1);
             if (s.slowRefresh == 1 || s.iterations % fastRefreshInterval == 0)
                 screen.printIntInPlace(2, iterationNumberColumn + s.statusOffset, s.iterations);
             s.wallHit = stepAnts(plan, screen, platform, s.stepDelay);

@@ -9,6 +9,7 @@
 #include "engine/rule_set.h"
 #include "engine/history_log.h"
 #include "engine/random_placement.h"
+#include "engine/run_loop.h"
 #include "engine/screen_setup.h"
 #include "platform/png_writer.h"
 
@@ -156,15 +157,8 @@ bool TileRun::run(const std::string& ruleSet, const std::atomic<bool>& stop, std
         int wallHit = 0;
         stepPasses(*plan_, screen_, long(passes), false, wallHit);
         s.wallHit = wallHit;
-        s.runIterations += passes;
-        // The status counter wraps as the run loop's does (1 follows iterationWrap - 1);
-        // runIterations keeps the whole count.
-        std::int64_t counter = std::int64_t(s.iterations) + passes;
-        if (counter >= iterationWrap) {
-            counter = (counter - iterationWrap) % (iterationWrap - 1) + 1;
-            s.iterationOverflow = 1;
-        }
-        s.iterations = std::int32_t(counter);
+        s.runIterations += passes;  // the whole count; the status counter wraps as the run loop's
+        if (countIterations(s, passes)) s.iterationOverflow = 1;
         done += passes;
         antSteps.fetch_add(std::int64_t(s.antCount) * passes, std::memory_order_relaxed);
         if (stop.load(std::memory_order_relaxed)) return false;

@@ -1,9 +1,9 @@
 // Reading text files whole and saving them without ever losing the previous file or harming what
 // the name leads to.
 //
-// Sections: the system calls and their seam (fileOps); reading files and lines; SaveFile: opening
-// the target, writing, reserving and rewriting in place, naming the new file and putting it in
-// place, commit and abandon.
+// Sections: reading files and lines; SaveFile: opening the target, writing, reserving and
+// rewriting in place, naming the new file and putting it in place, commit and abandon. The system
+// calls it makes go through fileOps() (file_ops.h).
 #include "platform/files.h"
 
 #include <cerrno>
@@ -18,6 +18,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/file_ops.h"
 #include "platform/save_targets.h"
 
 namespace virn {
@@ -26,27 +27,6 @@ namespace {
 
 constexpr std::size_t writeChunk = 64 * 1024;
 
-int systemOpenat(int folder, const char* path, int flags, mode_t mode) { return ::openat(folder, path, flags, mode); }
-ssize_t systemWrite(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
-int systemFsync(int fd) { return ::fsync(fd); }
-int systemClose(int fd) { return ::close(fd); }
-int systemRenameat(int fromFolder, const char* from, int toFolder, const char* to) {
-    return ::renameat(fromFolder, from, toFolder, to);
-}
-int systemUnlinkat(int folder, const char* path, int flags) { return ::unlinkat(folder, path, flags); }
-int systemFchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
-int systemFchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
-int systemLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
-    return ::linkat(fromFolder, from, toFolder, to, flags);
-}
-int systemFtruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
-int systemFallocate(int fd, int mode, off_t offset, off_t length) { return ::fallocate(fd, mode, offset, length); }
-int systemFlock(int fd, int operation) { return ::flock(fd, operation); }
-
-const FileOps realOps{systemOpenat,   systemWrite,  systemFsync,  systemClose,
-                      systemRenameat, systemUnlinkat, systemFchmod, systemFchown,
-                      systemLinkat,   systemFtruncate, systemFallocate, systemFlock};
-FileOps currentOps = realOps;
 
 // Opens for reading without blocking on a pipe or device; only regular files count.
 int openRegularForReading(const std::string& path) {
@@ -122,9 +102,6 @@ SaveFile::SignalsHeld::~SignalsHeld() {
     errno = error;
 }
 
-FileOps& fileOps() { return currentOps; }
-void restoreFileOps() { currentOps = realOps; }
-const FileOps& systemFileOps() { return realOps; }
 
 bool readWholeFile(const std::string& path, std::string& bytes) {
     int fd = openRegularForReading(path);

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "platform/files.h"
+#include "platform/file_ops.h"
 
 namespace virn {
 

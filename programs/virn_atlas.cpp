@@ -16,6 +16,7 @@
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/png_writer.h"
+#include "platform/progress_bar.h"
 #include "many_rules/atlas_work.h"
 #include "version.h"
 
@@ -109,18 +110,11 @@ bool gatherRules(const Options& o, RuleList& list) {
 struct Bar {
     const Progress* progress = nullptr;
     int total = 0;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    virn::ProgressBar bar{"rules", "ant-steps/s"};
 
     static void draw(void* context) {
-        const auto* bar = static_cast<const Bar*>(context);
-        const int done = bar->progress->done.load();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - bar->start).count();
-        const double rate = seconds > 0 ? double(bar->progress->antSteps.load()) / seconds : 0;
-        const int cells = bar->total > 0 ? done * 30 / bar->total : 30;
-        const long left = done > 0 ? long(seconds * (bar->total - done) / done + 0.5) : 0;
-        std::fprintf(stderr, "\r[%-30.*s] %d/%d rules  %.1f M ant-steps/s  %ld:%02ld left ", cells,
-                     "##############################", done, bar->total, rate / 1e6, left / 60, left % 60);
-        std::fflush(stderr);
+        auto* b = static_cast<Bar*>(context);
+        b->bar.show(b->progress->done.load(), b->total, double(b->progress->antSteps.load()));
     }
 };
 
@@ -158,7 +152,7 @@ int runAtlas(const Options& o, const RuleList& list) {
     const Tick tick = isatty(STDERR_FILENO) == 1 ? &Bar::draw : nullptr;
     const bool written = o.shard.empty() ? writeMosaic(job, layout, o.output, progress, tick, &bar, error)
                                          : writeShard(o.output, job, layout, o.shardK, o.shardN, progress, tick, &bar, error);
-    if (tick) std::fputc('\n', stderr);
+    bar.bar.end();
     int status = written ? 0 : 1;
     for (const std::string& failure : progress.errors) std::fprintf(stderr, "virn-atlas: %s\n", failure.c_str()), status = 1;
     if (!written && !error.empty()) std::fprintf(stderr, "virn-atlas: %s\n", error.c_str());

@@ -16,6 +16,7 @@
 #include "many_rules/census_rows.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/progress_bar.h"
 
 namespace {
 
@@ -190,19 +191,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The bar on a terminal: rules done, moves a second, time left.
-void drawBar(const CensusRun& run, std::chrono::steady_clock::time_point start) {
-    const std::int64_t done = run.rowsDone(), total = run.rows();
-    const double seconds = secondsSince(start);
-    const double rate = seconds > 0 ? double(run.movesDone()) / seconds : 0;
-    const int cells = total > 0 ? int(done * 30 / total) : 30;
-    const long left = done > 0 ? long(seconds * double(total - done) / double(done) + 0.5) : 0;
-    std::fprintf(stderr, "\r[%-30.*s] %lld/%lld rules  %.0f M moves/s  %ld:%02ld:%02ld left ", cells,
-                 "##############################", (long long)done, (long long)total, rate / 1e6, left / 3600,
-                 left / 60 % 60, left % 60);
-    std::fflush(stderr);
-}
-
 void printSummary(const CensusRun& run, double seconds) {
     const CensusTally t = run.tally();
     std::fprintf(stderr, "virn-census: %lld rules: %lld highways, %lld traps, %lld undecided, %lld too-big; %.1f s, "
@@ -250,11 +238,12 @@ int runCensus(const Options& o, const CensusList& list) {
     signal(SIGTERM, onInterrupt);
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const auto start = std::chrono::steady_clock::now();
+    virn::ProgressBar bar("rules", "moves/s");  // rules done, moves a second, time left
     const bool finished = run.run([&] {
         if (interrupted) run.stop();
-        if (terminal) drawBar(run, start);
+        if (terminal) bar.show(run.rowsDone(), run.rows(), double(run.movesDone()));
     });
-    if (terminal) std::fputc('\n', stderr);
+    bar.end();
     if (!finished || interrupted) {
         file.abandon();
         std::fputs("virn-census: stopped; nothing written\n", stderr);

@@ -16,11 +16,13 @@
 #include <string_view>
 
 #include "formats/history_file.h"
+#include "formats/history_load.h"
 #include "formats/history_picture.h"
 #include "formats/replay.h"
 #include "formats/replay_animation.h"
 #include "platform/headless_platform.h"
 #include "platform/png_writer.h"
+#include "platform/progress_bar.h"
 #include "engine/arena_pictures.h"
 #include "engine/screen_setup.h"
 #include "platform/command_line.h"
@@ -115,26 +117,6 @@ bool writeThumbnail(const virn::ProgramState& state, const virn::Screen& screen,
     return virn::writeIndexedPng(thumbnail.pixels.data(), thumbnail.width, thumbnail.height, output, error);
 }
 
-// A bar of 40 cells and an estimate of the time left, redrawn in place on the terminal only when
-// either changes. Both count ant-steps, so entries of many ants weigh as long as they take.
-struct ProgressBar {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    int shownCells = -1;
-    long shownLeft = -1;
-    static void report(void* context, std::int64_t done, std::int64_t total) {
-        auto* bar = static_cast<ProgressBar*>(context);
-        const int cells = total > 0 ? int(done * 40 / total) : 40;
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - bar->start).count();
-        const long left = done > 0 && total > done ? long(elapsed * double(total - done) / double(done) + 0.5) : 0;
-        if (cells == bar->shownCells && left == bar->shownLeft) return;
-        bar->shownCells = cells;
-        bar->shownLeft = left;
-        std::fprintf(stderr, "\r[%-40.*s] %3d%%  about %ld s left  ", cells, "########################################",
-                     total > 0 ? int(done * 100 / total) : 100, left);
-        std::fflush(stderr);
-    }
-};
-
 // ---- the work asked for, and stopping it ----------------------------------------------------
 
 // Ctrl+C only notes itself here; the replay's poller reads it.
@@ -166,7 +148,7 @@ void announceWork(const std::string& input, const virn::ProgramState& state) {
 // The replay's poller: Ctrl+C, the bar on a terminal, and once a quarter of a second of the
 // replay itself has been timed, the time the whole will take when that is more than a minute.
 struct Watch : virn::ReplayPoller {
-    ProgressBar* bar = nullptr;
+    virn::ProgressBar* bar = nullptr;  // counts ant-steps, so that entries of many ants weigh as long as they take
     long double asked = 0;  // the ant-steps of the whole history
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool estimated = false;
@@ -175,7 +157,7 @@ struct Watch : virn::ReplayPoller {
         if (ctrlC) setInterrupted();
         if (interrupted()) return true;
         if (!estimated && done > 0) estimate(done);
-        if (bar) ProgressBar::report(bar, done, total);
+        if (bar) bar->show(done, total);
         return false;
     }
 
@@ -187,7 +169,7 @@ struct Watch : virn::ReplayPoller {
         if (seconds <= 60) return;
         char text[64];
         durationText(seconds, text);
-        if (bar) std::fputc('\n', stderr);
+        if (bar) bar->end();
         std::fprintf(stderr, "virn-render: about %s at the speed measured\n", text);
     }
 };
@@ -198,7 +180,7 @@ enum class Outcome { done, interrupted, failed };
 // or not at all; `animationWritten` says which, whatever came after its commit.
 Outcome replayWatched(const Arguments& args, virn::ProgramState& state, virn::Screen& screen, virn::Platform& platform,
                       bool terminal, bool& animationWritten, std::string& error) {
-    ProgressBar bar;
+    virn::ProgressBar bar(nullptr, nullptr);
     Watch watch;
     watch.bar = terminal ? &bar : nullptr;
     watch.asked = antStepsAsked(state);
@@ -206,7 +188,7 @@ Outcome replayWatched(const Arguments& args, virn::ProgramState& state, virn::Sc
     animationWritten = false;
     if (animation.empty()) virn::replayWholeHistory(state, screen, platform, &watch);
     else animationWritten = virn::animateWholeHistory(state, screen, platform, args.animate, animation, error, &watch);
-    if (terminal) std::fputc('\n', stderr);
+    bar.end();
     if (animationWritten) return ctrlC && !args.output.empty() ? Outcome::interrupted : Outcome::done;
     if (watch.interrupted() || ctrlC) return Outcome::interrupted;
     return animation.empty() ? Outcome::done : Outcome::failed;
@@ -244,12 +226,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "virn-render: %s: cannot be read\n", args.input.c_str());
         return 1;
     }
-    if (const char* message = virn::readHistoryOrPicture(*state, bytes)) {
+    if (const char* message = virn::loadHistory(*state, platform, bytes)) {
         std::fprintf(stderr, "virn-render: %s: %s\n", args.input.c_str(), message);
-        return 1;
-    }
-    if (state->screenMode != state->appliedScreenMode && !virn::setUpScreen(*state, platform, state->screenMode)) {
-        std::fprintf(stderr, "virn-render: %s: %s\n", args.input.c_str(), virn::errorLoadingHistory);
         return 1;
     }
 

@@ -13,6 +13,7 @@
 #include "engine/history_log.h"
 #include "formats/history_file.h"
 #include "formats/replay_animation.h"
+#include "platform/file_ops.h"
 #include "platform/gif_writer.h"
 #include "platform/png_writer.h"
 #include "tests/support/session.h"

@@ -359,30 +359,14 @@ TEST_F(AtlasTest, InterruptSaysWhatWasWritten) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(path("h"));
-        const std::string log = path("log.txt");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::freopen(log.c_str(), "w", stderr);
-            const std::string exe = program("virn-atlas"), histories = path("h");
-            if (c.shard)
-                execl(exe.c_str(), exe.c_str(), "--numbers", "2..65535", "--iterations", "100000", "-j", "2", "--histories",
-                      histories.c_str(), "--shard", c.shard, "-o", c.output.c_str(), (char*)nullptr);
-            else
-                execl(exe.c_str(), exe.c_str(), "--numbers", "2..65535", "--iterations", "100000", "-j", "2", "--histories",
-                      histories.c_str(), "-o", c.output.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        for (int wait = 0; wait < 1000 && !catchesInterrupt(child); ++wait) usleep(10000);
+        std::vector<std::string> command = {program("virn-atlas"), "--numbers", "2..65535", "--iterations", "100000",
+                                            "-j", "2", "--histories", path("h"), "-o", c.output};
+        if (c.shard) command.insert(command.end() - 2, {"--shard", c.shard});
         // Stopped once some files are written, however fast this machine or build runs.
-        const auto written = [&] { return std::filesystem::exists(path("h")) && !std::filesystem::is_empty(path("h")); };
-        for (int wait = 0; wait < 2000 && !written(); ++wait) usleep(10000);
-        usleep(100000);
-        kill(child, SIGINT);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 130);
+        const auto written = [&](pid_t child) {
+            return catchesInterrupt(child) && std::filesystem::exists(path("h")) && !std::filesystem::is_empty(path("h"));
+        };
+        EXPECT_EQ(testing::exitAfterCtrlC(command, path("log.txt"), written), 130);
         const std::string said = readFile("log.txt");
         const auto histories = std::distance(std::filesystem::directory_iterator(path("h")), {});
         EXPECT_GT(histories, 0);
@@ -401,21 +385,9 @@ TEST_F(AtlasTest, InterruptSaysWhatWasWritten) {
 }
 
 TEST_F(AtlasTest, InterruptStopsCleanlyWithNoOutputFile) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const std::string exe = program("virn-atlas"), out = path("never.png");
-        execl(exe.c_str(), exe.c_str(), "LR", "LLRR", "--iterations", "1e13", "-j", "2", "-o", out.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    // Only once the atlas catches SIGINT is Ctrl+C its own clean stop rather than the default end.
-    for (int wait = 0; wait < 1000 && !catchesInterrupt(child); ++wait) usleep(10000);
-    usleep(100000);
-    kill(child, SIGINT);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::vector<std::string> command = {program("virn-atlas"), "LR", "LLRR", "--iterations", "1e13", "-j", "2",
+                                              "-o", path("never.png")};
+    EXPECT_EQ(testing::exitAfterCtrlC(command, "/dev/null"), 130);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 

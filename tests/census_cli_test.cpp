@@ -145,20 +145,9 @@ TEST_F(CensusCli, KnownRulesGetTheirClassPeriodDriftAndOnset) {
 }
 
 TEST_F(CensusCli, InterruptStopsCleanlyAndWritesNothing) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const std::string exe = program(), out = path("never.csv");
-        execl(exe.c_str(), exe.c_str(), "LLRR", "RLR", "--moves", "1e15", "-j", "2", "-o", out.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    for (int wait = 0; wait < 1000 && !catchesInterrupt(child); ++wait) usleep(10000);
-    usleep(100000);
-    kill(child, SIGINT);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::vector<std::string> command = {program(), "LLRR", "RLR", "--moves", "1e15", "-j", "2", "-o",
+                                              path("never.csv")};
+    EXPECT_EQ(testing::exitAfterCtrlC(command, "/dev/null"), 130);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 

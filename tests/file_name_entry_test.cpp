@@ -11,6 +11,7 @@
 
 #include "dialogue/sections.h"
 #include "dialogue/file_name_entry.h"
+#include "platform/file_ops.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_folder.h"
 

@@ -155,32 +155,19 @@ TEST_F(RenderTest, AnEndlessHistoryIsAnnouncedAndCtrlCStopsIt) {
                           " 400 \r\n 300 \r\n 0 \r\n");
     const std::string said = path("said.txt");
     const std::string input = path("huge.vrn"), picture = path("out.png"), animation = path("out.gif");
-    const std::vector<std::vector<const char*>> commands = {
-        {"virn-render", input.c_str(), "-o", picture.c_str(), nullptr},
-        {"virn-render", input.c_str(), "--animate", animation.c_str(), "-o", picture.c_str(), nullptr},
+    const std::vector<std::vector<std::string>> commands = {
+        {renderer(), input, "-o", picture},
+        {renderer(), input, "--animate", animation, "-o", picture},
     };
-    for (const std::vector<const char*>& command : commands) {
+    for (const std::vector<std::string>& command : commands) {
         SCOPED_TRACE(command[2]);
-        pid_t child = fork();
-        if (child == 0) {
-            int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, STDERR_FILENO);
-            ::execv(renderer().c_str(), const_cast<char* const*>(command.data()));
-            _exit(127);
-        }
-        std::string text;
-        for (int wait = 0; wait < 600 && text.find("at the speed measured") == std::string::npos; ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            text = readFile("said.txt");
-        }
-        ::kill(child, SIGINT);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        text = readFile("said.txt");
+        const auto estimated = [&](pid_t) { return readFile("said.txt").find("at the speed measured") != std::string::npos; };
+        const int status = testing::exitAfterCtrlC(command, said, estimated);
+        const std::string text = readFile("said.txt");
         EXPECT_NE(text.find("asks for 9000000000000000000 ant-steps"), std::string::npos) << text;
         EXPECT_NE(text.find("years at the speed measured"), std::string::npos) << text;
         EXPECT_NE(text.find("interrupted; no picture was written"), std::string::npos) << text;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130);
+        EXPECT_EQ(status, 130);
         EXPECT_FALSE(std::filesystem::exists(picture));
         EXPECT_FALSE(std::filesystem::exists(animation));
         // Nor a half-written file of either: only the input and what the renderer said.

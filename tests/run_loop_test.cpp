@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/rule_set.h"
+#include "engine/run_loop.h"
 #include "dialogue/sections.h"
 #include "tests/support/session.h"
 
@@ -191,6 +192,34 @@ TEST_F(RunLoopFixture, CounterWrapsShowsOFAndTheTrueCountGoesOn) {
     EXPECT_EQ(marker[101], 14);
     EXPECT_EQ(marker[201], 13);
     EXPECT_EQ(marker[301], 12);
+}
+
+// The one count of iterations that the run loop, the replay and the atlas share: one at a time
+// or many at once, the counter's wrap lands where counting one by one would have left it.
+TEST(CountIterations, WrapsAsCountingOneByOneWould) {
+    constexpr std::int64_t cycle = iterationWrap - 1;  // the counter runs 1 .. 2147483646
+    const struct {
+        std::int32_t from;
+        std::int64_t count;
+        std::int32_t expected;
+        bool wrapped;
+    } cases[] = {
+        {0, 1, 1, false},
+        {2147483645, 1, 2147483646, false},
+        {2147483646, 1, 1, true},
+        {2147483640, 10, 4, true},
+        {1, 2 * cycle, 1, true},
+        {5, 3 * cycle + 2, 7, true},
+        {-3, 4, 1, false},
+    };
+    for (const auto& c : cases) {
+        auto s = std::make_unique<ProgramState>();  // its tables are too large for the stack
+        s->antCount = 3;
+        s->iterations = c.from;
+        EXPECT_EQ(countIterations(*s, c.count), c.wrapped) << c.from << " + " << c.count;
+        EXPECT_EQ(s->iterations, c.expected) << c.from << " + " << c.count;
+        EXPECT_EQ(s->movesMade, std::uint64_t(3 * c.count));
+    }
 }
 
 TEST_F(RunLoopFixture, OFMovesRightWithALongRuleSet) {

@@ -17,8 +17,10 @@
 #include <string>
 
 #include "dialogue/sections.h"
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/png_writer.h"
+#include "tests/support/saved_files.h"
 #include "tests/support/session.h"
 
 namespace virn {
@@ -26,6 +28,10 @@ namespace {
 
 using testing::Session;
 namespace fs = std::filesystem;
+
+using testing::listing;
+using testing::readFile;
+using testing::writeFile;
 
 enum class Op { open, write, fsync, close, rename, link, reserve };
 
@@ -195,13 +201,6 @@ protected:
                 "F 10 10 300 300 " + std::to_string(k % 16) + std::string(120, ' ');
     }
 
-    static std::string readFile(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void writeFile(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
     // A fresh empty folder to work in, so that every case sees only its own files.
     std::string freshFolder() {
         std::string folder = dir + "/case" + std::to_string(++folders);
@@ -209,10 +208,26 @@ protected:
         fs::current_path(folder);
         return folder;
     }
-    static std::set<std::string> listing(const std::string& folder) {
-        std::set<std::string> names;
-        for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
-        return names;
+    // A small tmpfs as the current folder, for a real full device; false with the reason when this
+    // test may not mount one.
+    bool enterSmallDevice(std::string& reason) {
+        mountPoint = dir + "/small";
+        fs::create_directory(mountPoint);
+        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            reason = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+            return false;
+        }
+        mounted = true;
+        fs::current_path(mountPoint);
+        return true;
+    }
+    // Fills what is left of the current folder's device, so that no data block can be written.
+    static void fillDevice() {
+        const int fd = ::open("filler", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {}
+        ::close(fd);
     }
 
     // Saves over the existing file (answering the overwrite question) while `fault` is injected,
@@ -326,21 +341,10 @@ TEST_F(SaveFaultsTest, AfterAFailedSaveTheNextAttemptSucceeds) {
 // A real full device: a small tmpfs filled almost to the brim, then a pattern far bigger than the
 // room left. Needs the right to mount; skipped without it.
 TEST_F(SaveFaultsTest, AFullDeviceFailsCleanly) {
-    mountPoint = dir + "/small";
-    fs::create_directory(mountPoint);
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    mounted = true;
-    fs::current_path(mountPoint);
+    std::string reason;
+    if (!enterSmallDevice(reason)) GTEST_SKIP() << reason;
     writeFile("shape.ptn", oldBytes);
-    {
-        // Fill what is left, so that the first data block of the save cannot be written.
-        int fd = ::open("filler", O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        std::string block(4096, 'x');
-        while (::write(fd, block.data(), block.size()) > 0) {}
-        ::close(fd);
-    }
+    fillDevice();  // so that the first data block of the save cannot be written
     Session s;
     fill(s);
     bool seen = false;
@@ -408,21 +412,11 @@ TEST_F(SaveFaultsTest, AnInPlaceSaveReservesItsRoomBeforeTouchingTheOldFile) {
 
 // The same on a real full device: a small tmpfs with a hard-linked picture and no room left.
 TEST_F(SaveFaultsTest, AFullDeviceLeavesAnInPlaceFileWhole) {
-    mountPoint = dir + "/small";
-    fs::create_directory(mountPoint);
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    mounted = true;
-    fs::current_path(mountPoint);
+    std::string reason;
+    if (!enterSmallDevice(reason)) GTEST_SKIP() << reason;
     writeFile("shot.png", oldBytes);
     ASSERT_EQ(::link("shot.png", "also.png"), 0);
-    {
-        int fd = ::open("filler", O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        std::string block(4096, 'x');
-        while (::write(fd, block.data(), block.size()) > 0) {}
-        ::close(fd);
-    }
+    fillDevice();
     Session s;
     std::uint32_t noise = 777;
     std::uint8_t* pixels = s.screen.pixels();

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/png_writer.h"
 #include "tests/support/saved_files.h"

@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/png_writer.h"
 #include "tests/support/saved_files.h"

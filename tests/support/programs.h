@@ -2,15 +2,19 @@
 // print, how they end, and when one is ready for Ctrl+C.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace virn::testing {
 
@@ -56,6 +60,34 @@ inline bool catchesInterrupt(pid_t pid) {
     while (std::getline(status, line))
         if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
     return false;
+}
+
+// Runs `args` (the program's path first) in the background with its standard error in `errFile`,
+// waits until `ready` says it is (by default: until it handles SIGINT; at most half a minute),
+// lets it work a tenth of a second more, presses Ctrl+C and waits for its end. Returns its exit
+// status, -1 when it did not exit.
+inline int exitAfterCtrlC(const std::vector<std::string>& args, const std::string& errFile,
+                          const std::function<bool(pid_t)>& ready = catchesInterrupt) {
+    // Made before the fork, so that `ready` never reads what an earlier run wrote and the child
+    // only has to run.
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (err >= 0) ::dup2(err, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (err >= 0) ::close(err);
+    if (child < 0) return -1;
+    for (int wait = 0; wait < 3000 && !ready(child); ++wait) ::usleep(10000);
+    ::usleep(100000);
+    ::kill(child, SIGINT);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace virn::testing
