@@ -13,11 +13,12 @@ nodeName=""
 clusterPids=()     # munged, slurmctld, slurmd, in the order started
 clusterTimeout=${VIRN_SLURM_TIMEOUT:-300}   # seconds for the whole test, against a hang
 
+# Fails the test, with the ends of the daemons' logs and of the jobs' output.
 fail() {
     echo "$testName: FAILED: $*"
     local log
-    for log in "$work"/logs/*.log; do
-        [ -s "$log" ] && tail -15 "$log" | sed "s|^|  $(basename "$log" .log): |"
+    for log in "$work"/logs/*.log "$work"/jobs/slurm-*.out; do
+        [ -s "$log" ] && tail -12 "$log" | sed "s|^|  $(basename "$log"): |"
     done
     exit 1
 }
@@ -206,12 +207,9 @@ jobFinished() {
 
 # Waits for job `id` to end and fails unless every task of it completed; `what` names it.
 waitForJob() {
-    local what=$1 id=$2 output
+    local what=$1 id=$2
     waitFor "$what" jobFinished "$id"
     if jobStates "$id" | grep -qv '^COMPLETED$'; then
-        for output in "$work"/jobs/slurm-*.out; do
-            [ -s "$output" ] && sed "s|^|  $(basename "$output"): |" "$output" | tail -10
-        done
         fail "$what: $(jobStates "$id" | sort | uniq -c | tr -s ' \n' ' ')"
     fi
 }
