@@ -2,7 +2,7 @@
 # (with sudo when not root) and skips that when they are all present.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-BUILD_DEPS = g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev console-setup-linux libgif-dev libcli11-dev
+BUILD_DEPS = g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev console-setup-linux libgif-dev libcli11-dev liblz4-dev
 # The install and package tests also check the desktop files with the desktop's own tools, and
 # build the package (dpkg-shlibdeps, file) and give it to lintian.
 # The Slurm tests start a one-node cluster of their own: MUNGE, the controller and the node daemon.

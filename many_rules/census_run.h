@@ -1,12 +1,16 @@
 // Running a census: the rules of a list (or of one shard of it) on many workers at once, each
-// rule classified by the engine's census of one rule, with the results in the order of the list.
+// rule classified by the engine's census of one rule, with the results in the order of the list;
+// the state of the whole run as bytes, taken while the workers wait, and a run resumed from them.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "many_rules/census_rules.h"
@@ -48,23 +52,52 @@ public:
     bool run(const std::function<void()>& tick);
     // Asks every worker to end its rule at once; called from `tick`.
     void stop();
+    // The state of the run as bytes: every rule done with its result, every rule begun with the
+    // state of its census. Called from `tick`: each worker waits at the next moment where its rule
+    // can be saved (a few milliseconds away) until the bytes are made.
+    std::string save();
+    // Before run(): takes up the state that save() gave, of a run of the same list, shard and
+    // settings. False, leaving this run as it was, when the bytes are not such a state.
+    bool restore(std::string_view bytes);
 
     std::int64_t rows() const { return shard_.rows(list_.count()); }
     std::int64_t rowsDone() const { return done_.load(); }
     std::int64_t movesDone() const;    // over every worker, updated every few million moves
     int workers() const { return int(watches_.size()); }
+    // What worker `worker` is doing: the row it runs (-1 for none) and its rule's moves so far.
+    struct WorkerState {
+        std::int64_t row = -1, ruleMoves = 0;
+        bool findingOnset = false;
+    };
+    WorkerState workerState(int worker) const;
     std::size_t memoryPerRule() const { return limits_.memoryBytes; }
     // The result of row `row` (the rule at shard.position(row)), once run() returned true.
     const CensusResult& result(std::int64_t row) const { return results_[std::size_t(row)]; }
     CensusTally tally() const;
 
 private:
+    struct Slot {
+        RuleCensus* census = nullptr;  // the rule the worker runs, under mutex_
+        std::atomic<std::int64_t> row{-1};
+        bool parked = false;           // under mutex_
+    };
+    bool runRow(int worker, std::int64_t row);
+    std::unique_ptr<RuleCensus> begin(int worker, std::int64_t row);
+    void park(int worker);
+    bool allParked() const;
+
     const CensusList& list_;
     CensusShard shard_;
     CensusLimits limits_;
     std::vector<std::unique_ptr<CensusWatch>> watches_;  // one a worker
+    std::vector<std::unique_ptr<Slot>> slots_;           // one a worker
     std::vector<CensusResult> results_;
+    std::vector<std::uint8_t> decided_;                  // by row, under mutex_
+    std::vector<std::unique_ptr<RuleCensus>> resumed_;   // by row: begun before, taken once
     std::atomic<std::int64_t> done_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool saving_ = false;                                // under mutex_
 };
 
 }  // namespace virn::atlas

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "many_rules/census_checkpoint.h"
 #include "many_rules/census_rows.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -49,6 +50,10 @@ const char* usageTemplate =
     "  -j N                workers (default: the cores this process may run on)\n"
     "  --memory LIMIT      memory for the whole run, shared evenly by the workers, such as 8G or 512M\n"
     "                      (default: a quarter of the machine's memory, or of the control group's)\n"
+    "  --checkpoint FILE   keep the state of the run in FILE, written every few minutes and when the\n"
+    "                      process gets SIGTERM or SIGINT; the same command with the same FILE goes on\n"
+    "                      from there and writes the bytes an unbroken run writes; FILE goes at the end\n"
+    "  --checkpoint-every SECONDS  how often FILE is written (default 300)\n"
     "Output:\n"
     "  -o FILE             the file to write (default, or -: standard output)\n"
     "  --json              one JSON object a line instead of CSV\n"
@@ -64,14 +69,16 @@ const char* usageTemplate =
     "Invalid rules are listed on standard error with the rule prompt's message and skipped. On a\n"
     "terminal a bar shows the progress; a summary line ends the run.\n"
     "Exit status: 0 when the output was written; 1 when no valid rule was given or a file cannot be read\n"
-    "or written; 2 for a wrong command line; 130 when stopped by Ctrl+C, with nothing written.\n";
+    "or written, or a checkpoint is refused; 2 for a wrong command line; 130 when stopped by Ctrl+C or\n"
+    "SIGTERM, with no output written (and the run so far in the checkpoint).\n";
 
 // File names and messages that hold them are cut only when absurdly long.
 constexpr std::size_t maxPathEcho = 1000;
 
 struct Options {
     std::vector<std::string> rules, ruleFiles;
-    std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output, shard, merge;
+    std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output, shard, merge, checkpoint;
+    double checkpointEvery = 300;
     int ruleNumberMode = 3;
     int workers = 0;  // 0: the cores this process may run on
     bool json = false;
@@ -94,6 +101,8 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_flag("--json", o.json);
     app.add_option("--shard", o.shard);
     app.add_option("--merge", o.merge);
+    app.add_option("--checkpoint", o.checkpoint);
+    app.add_option("--checkpoint-every", o.checkpointEvery);
 }
 
 // Bytes with an optional K, M, G or T (powers of 1024), such as 8G, 512M or 1e9.
@@ -148,7 +157,9 @@ int defaultWorkers() {
 // The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
 std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard files";
+    if (!o.merge.empty() && !o.checkpoint.empty()) return "--merge takes no --checkpoint";
     if (!o.merge.empty()) return o.output.empty() ? "" : "--merge names its output: no -o";
+    if (!(o.checkpointEvery >= 0.01 && o.checkpointEvery <= 1e7)) return "--checkpoint-every: seconds, from 0.01";
     if (!virn::parseWholeCount(o.moves, 1e18, o.settings.moves)) return "--moves: a whole number from 0 to 1e18";
     if (o.memory.empty()) o.settings.memoryBytes = defaultMemory();
     else if (!parseBytes(o.memory, o.settings.memoryBytes)) return "--memory: bytes, such as 8G, 512M or 1e9";
@@ -225,33 +236,100 @@ bool finishOutput(const std::string& output, virn::SaveFile& file) {
     return false;
 }
 
+// The run's checkpoint, when --checkpoint names one: read before the run, written every so often
+// and once more when a signal stops it, removed once the output is written.
+class Checkpoint {
+public:
+    Checkpoint(const Options& o, const std::string& census) : path_(o.checkpoint), census_(census), every_(o.checkpointEvery) {}
+    bool wanted() const { return !path_.empty(); }
+
+    // Status 0 to go on (resumed or fresh), or 1 after saying why the file is refused.
+    int resume(CensusRun& run) {
+        if (!wanted()) return 0;
+        std::string state, error;
+        switch (readCensusCheckpoint(path_, census_, state, error)) {
+            case CheckpointRead::missing: return 0;
+            case CheckpointRead::refused: return complain(error), 1;
+            case CheckpointRead::read: break;
+        }
+        if (!run.restore(state)) return complain(path_ + ": a damaged checkpoint"), 1;
+        std::fprintf(stderr, "virn-census: going on from %s: %lld of %lld rules done\n", echo(path_).c_str(),
+                     (long long)run.rowsDone(), (long long)run.rows());
+        return 0;
+    }
+    // Writes the checkpoint when `now`, or when it is due.
+    void tick(CensusRun& run, bool now) {
+        if (!wanted() || (!now && secondsSince(last_) < every_)) return;
+        std::string error;
+        const std::string state = run.save();
+        if (writeCensusCheckpoint(path_, census_, state, error)) written_ = true;
+        else if (!failed_) complain(error);  // said once; the run goes on
+        failed_ = failed_ || !error.empty();
+        last_ = std::chrono::steady_clock::now();
+    }
+    bool written() const { return written_; }
+    const std::string& path() const { return path_; }
+    // The output is written: the checkpoint has done its work.
+    void remove() const {
+        if (wanted()) ::unlink(path_.c_str());
+    }
+
+private:
+    static std::string echo(const std::string& text) { return printable(text, maxPathEcho); }
+    static void complain(const std::string& error) { std::fprintf(stderr, "virn-census: %s\n", echo(error).c_str()); }
+
+    std::string path_, census_;
+    double every_ = 300;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    bool written_ = false, failed_ = false;
+};
+
+// Everything that decides the rows: a checkpoint of other settings would give other bytes.
+std::string censusOfRun(const Options& o, const CensusList& list, const CensusRun& run) {
+    return list.identity() + " moves " + std::to_string(o.settings.moves) + " memory per rule " +
+           std::to_string(run.memoryPerRule()) + " shard " + std::to_string(o.split.k) + "/" + std::to_string(o.split.n);
+}
+
 int runCensus(const Options& o, const CensusList& list) {
     if (const std::int64_t rows = o.split.rows(list.count()); rows > maxCensusRows) {
         std::fprintf(stderr, "virn-census: %lld rules are more than one run takes (%lld): split them with --shard\n",
                      (long long)rows, (long long)maxCensusRows);
         return 2;
     }
-    CensusRun run(list, o.split, o.settings);
-    virn::SaveFile file;
-    if (!openOutput(o.output, file)) return 1;
     signal(SIGINT, onInterrupt);
     signal(SIGTERM, onInterrupt);
+    CensusRun run(list, o.split, o.settings);
+    Checkpoint checkpoint(o, censusOfRun(o, list, run));
+    if (const int status = checkpoint.resume(run); status != 0) return status;
+    virn::SaveFile file;
+    if (!openOutput(o.output, file)) return 1;
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const auto start = std::chrono::steady_clock::now();
     virn::ProgressBar bar("rules", "moves/s");  // rules done, moves a second, time left
+    bool stopping = false;
     const bool finished = run.run([&] {
-        if (interrupted) run.stop();
+        if (interrupted && !stopping) {
+            checkpoint.tick(run, true);
+            run.stop();
+            stopping = true;
+        }
+        if (!stopping) checkpoint.tick(run, false);
         if (terminal) bar.show(run.rowsDone(), run.rows(), double(run.movesDone()));
     });
     bar.end();
     if (!finished || interrupted) {
         file.abandon();
-        std::fputs("virn-census: stopped; nothing written\n", stderr);
+        if (checkpoint.written())
+            std::fprintf(stderr, "virn-census: stopped; the run so far is in %s, and the same command goes on from there\n",
+                         printable(checkpoint.path(), maxPathEcho).c_str());
+        else
+            std::fputs("virn-census: stopped; nothing written\n", stderr);
         return 130;
     }
     const std::string settings = list.identity() + " moves " + std::to_string(o.settings.moves);
     writeCensus(file, list, run, o.split, o.json ? CensusFormat::json : CensusFormat::csv, settings);
     if (!finishOutput(o.output, file)) return 1;
+    checkpoint.remove();
     printSummary(run, secondsSince(start));
     return 0;
 }
