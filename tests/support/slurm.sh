@@ -138,10 +138,10 @@ MailProg=/bin/true
 SelectType=select/cons_tres
 SelectTypeParameters=CR_CPU
 ReturnToService=2
-# The node has the CPUs written here, whatever the machine has, so that the tests run alike on
-# every machine.
+# The node has the CPUs and memory written here, whatever the machine has, so that the tests run
+# alike on every machine.
 SlurmdParameters=config_overrides
-NodeName=$nodeName NodeHostname=$host NodeAddr=127.0.0.1 CPUs=4 State=UNKNOWN
+NodeName=$nodeName NodeHostname=$host NodeAddr=127.0.0.1 CPUs=4 RealMemory=2048 State=UNKNOWN
 PartitionName=test Nodes=$nodeName Default=YES MaxTime=INFINITE State=UP
 EOF
 }
