@@ -24,8 +24,11 @@ fail() {
 }
 
 notRun() {
+    if [ "${CI:-}" = true ]; then
+        echo "$testName: FAILED: cannot run under CI: $* (make test-deps installs the packages; the daemons need root)"
+        exit 1
+    fi
     echo "$testName: not run: $* (make test-deps installs the packages; the daemons need root)"
-    if [ "${CI:-}" = true ]; then exit 1; fi
     exit 0
 }
 
