@@ -29,7 +29,10 @@ static_assert(censusMaxPeriod == HighwayDetector::maxPeriod);
 namespace {
 
 // The examinations end at moves 2^10, 2^11, ... 2^30, then every 2^30 moves (a few seconds), and
-// at the move limit.
+// at the move limit. Only at powers of two, a highway that starts late waits long for its proof:
+// BFRB's, from move 9.66e10 on, is proven by the examination at 2^37 = 1.37e11 or by any other
+// one after its start (the one at 9.7e10 does), but by 2^37 its trail is 4.7e8 cells long. With
+// the examinations 2^30 apart it is proven at 9.66e10 + 8e7.
 constexpr std::int64_t firstExamination = 1024;
 constexpr std::int64_t steadySpacing = std::int64_t(1) << 30;
 

@@ -1,124 +1,45 @@
-// The unbounded field: the pages, the table that finds them, the hot pages and the cold ones, the
-// ant's loop, the crossing of a page edge, the moves undone, and the field saved and restored.
+// The unbounded field: the pages, the hot pages and the cold ones, the ant's loop, the crossing of
+// a page edge, the return to the start and the moves undone (the page records and the compressor
+// are in unbounded_field_pages.h, the field saved and restored in unbounded_field_saved.cpp).
 //
-// Cold pages. A page the ant has not been in for coldAfter moves is compressed the next time the
-// ant crosses a page edge, and one the memory limit needs is compressed earlier, oldest first;
-// the ant's own page stays as it is. A page is made hot again, exactly as it was, when the ant
-// comes back.
+// Cold pages. A page the ant has not entered for coldAfter moves (2^24) is compressed the next
+// time the ant crosses a page edge, unless it is the ant's own ground: most of its cells visited,
+// or come back to after it went cold, as a chaotic ant does all the time. Such pages, and any page
+// when the memory limit needs room, are compressed only for memory, oldest first; the ant's own
+// page stays as it is. A page is made hot again, exactly as it was, when the ant comes back.
+//
+// Why LZ4. Measured on this machine over the pages of four fields (bytes a 64 KB page takes
+// compressed, and microseconds to compress it, then to restore it):
+//                              LZ4                      Zstandard, level 1
+//   BRLL's trail at 7.5e9        390 B    3.7 /  1.9      111 B    7.9 /  2.4
+//   RL's trail                  1233 B   11.5 /  3.4      391 B   42   / 14
+//   LRRRRRLLR's texture         4735 B   35   /  8.9     2327 B   57   / 16
+//   RLR's chaos                31701 B  114   / 47      12950 B  234   / 84
+// A cold trail page costs its record (about 150 bytes) beside its contents either way, so a thin
+// trail takes some 540 or 260 bytes for every 254 cells of its length instead of 64 KB, and the
+// hot pages of a record rule's chaotic start outweigh the trail (BRLL at its proof: 1030 hot
+// pages, 67 MB, of 91 MB held). LZ4 compresses and restores about twice as fast, which counts
+// where the ant comes back to cold pages and where memory runs short. A smaller page would save
+// little more on a thin trail and cost a fast ant its speed at the extra edges.
 #include "engine/unbounded_field.h"
-
-#include <lz4.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <cstdlib>
+
+#include "engine/unbounded_field_pages.h"
 
 namespace virn {
 
-namespace {
-
-// A cell holds 0 until the ant first leaves it, then 1 + its state: so the visited cells can be
-// counted afterwards at no cost to the step. The border holds the sentinel. The start cell also
-// carries startFlag, so that the ant's loop stops there too and the return to the start is seen.
-constexpr std::uint8_t sentinel = 0xff;
-constexpr std::uint8_t startFlag = 0x40;
-// The ant's loop leaves on every code from here up: the sentinel and the start cell.
-constexpr unsigned firstExitCode = startFlag;
-constexpr int pageBytes = UnboundedField::pageStride * UnboundedField::pageStride;
-constexpr int startOffset = (1 + UnboundedField::pageOrigin) * UnboundedField::pageStride + 1 + UnboundedField::pageOrigin;
-// Pages further out than this are refused when a field is restored: no run gets near it, and
-// every box computed from them stays far from overflow.
-constexpr std::int64_t maxPageCoordinate = std::int64_t(1) << 48;
-
-// What the allocator takes for a block of `bytes`: its header and its rounding to 16.
-std::size_t heldFor(std::size_t bytes) { return (bytes + 16 + 15) / 16 * 16; }
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-std::uint64_t mixKey(std::int64_t px, std::int64_t py) {
-    std::uint64_t k = std::uint64_t(px) * 0x9e3779b97f4a7c15ull ^ std::uint64_t(py) * 0xc2b2ae3d27d4eb4full;
-    return k ^ (k >> 29);
-}
-
-// The compressor for cold pages.
-std::size_t packBound() { return std::size_t(LZ4_compressBound(pageBytes)); }
-
-std::size_t packCells(const std::uint8_t* cells, std::uint8_t* out, std::size_t capacity) {
-    const int size = LZ4_compress_default(reinterpret_cast<const char*>(cells), reinterpret_cast<char*>(out), pageBytes,
-                                          int(capacity));
-    return size > 0 ? std::size_t(size) : 0;
-}
-
-bool unpackCells(const std::uint8_t* packed, std::size_t size, std::uint8_t* cells) {
-    return LZ4_decompress_safe(reinterpret_cast<const char*>(packed), reinterpret_cast<char*>(cells), int(size),
-                               pageBytes) == pageBytes;
-}
-
-}  // namespace
-
-struct UnboundedField::Cells {
-    std::uint8_t bytes[pageBytes];
-};
-
-// What a cold page keeps of its cells uncompressed: the visited ones and their box in the page's
-// rows and columns (1 to pageSide), and whether every cell is in state 0.
-struct UnboundedField::Summary {
-    std::int32_t cells = 0;
-    std::int16_t left = 0, top = 0, right = -1, bottom = -1;
-    bool settled = true;
-};
-
-struct UnboundedField::Page {
-    std::unique_ptr<Cells> hot;                // the cells and their border, while hot
-    std::unique_ptr<std::uint8_t[]> packed;    // compressed, while cold
-    std::uint32_t packedSize = 0;
-    Summary summary;                           // while cold
-    Page* neighbour[4] = {};  // by heading: above, right, below, left; null until looked up
-    Page* newer = nullptr;    // the hot pages' list
-    Page* older = nullptr;
-    std::int64_t px = 0, py = 0;
-    std::int64_t lastHere = 0;  // the move when the ant was last in it
-    std::int64_t index = 0;     // in pages_
-};
-
-// Open addressing by page coordinates; doubles when half full, which happens only as pages are
-// entered, never within a move.
-struct UnboundedField::PageTable {
-    std::vector<Page*> slots = std::vector<Page*>(64, nullptr);
-    std::size_t count = 0;
-
-    Page** find(std::int64_t px, std::int64_t py) {
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = mixKey(px, py) & mask;; i = (i + 1) & mask) {
-            Page*& slot = slots[i];
-            if (!slot || (slot->px == px && slot->py == py)) return &slot;
-        }
-    }
-    bool growsOnNext() const { return (count + 1) * 2 > slots.size(); }
-    void grow() {
-        std::vector<Page*> old(slots.size() * 2, nullptr);
-        old.swap(slots);
-        for (Page* page : old)
-            if (page) *find(page->px, page->py) = page;
-    }
-};
+using namespace unbounded;
 
 UnboundedField::Summary UnboundedField::summarize(const std::uint8_t* cells) {
     Summary s;
     for (int row = 1; row <= pageSide; ++row) {
         const std::uint8_t* line = cells + row * pageStride;
-        int count = 0;
-        unsigned moved = 0;
-        for (int col = 1; col <= pageSide; ++col) {
-            count += line[col] != 0;
-            moved |= unsigned((line[col] & ~startFlag) > 1);
-        }
-        if (moved) s.settled = false;
+        const int count = visitedIn(line + 1, pageSide);
         if (count == 0) continue;
+        if (s.settled && movedIn(line + 1, pageSide)) s.settled = false;
         int first = 1, last = pageSide;
         while (line[first] == 0) ++first;
         while (line[last] == 0) --last;
@@ -186,7 +107,7 @@ void UnboundedField::unlinkHot(Page& page) {
     page.newer = page.older = nullptr;
 }
 
-// The ant is in the page now: it goes to the front of the hot pages.
+// The ant enters the page: it goes to the front of the hot pages.
 void UnboundedField::touch(Page& page) {
     page.lastHere = ticks_;
     if (newest_ == &page) return;
@@ -228,15 +149,22 @@ bool UnboundedField::makeHot(Page& page) {
     page.hot = std::move(cells);
     page.packed.reset();
     page.packedSize = 0;
+    page.keptHot = true;
     ++hotCount_, ++unpacks_;
     return true;
 }
 
-// The pages the ant has not been in for coldAfter moves, oldest first; one that stays hot goes
-// to the front.
+// The pages the ant has not entered for coldAfter moves, oldest first, except its own ground,
+// which goes to the front.
 void UnboundedField::coolDown() {
-    for (std::int64_t tries = hotCount_; tries > 0 && oldest_ != page_ && ticks_ - oldest_->lastHere > coldAfter_; --tries)
-        pack(*oldest_);
+    for (std::int64_t tries = hotCount_; tries > 0 && oldest_ != page_ && ticks_ - oldest_->lastHere > coldAfter_; --tries) {
+        Page& page = *oldest_;
+        // The border's sentinels count as visited codes too.
+        if (!page.keptHot && visitedIn(page.hot->bytes, pageBytes) - 4 * (pageStride - 1) > pageSide * pageSide / 2)
+            page.keptHot = true;
+        if (page.keptHot) touch(page);
+        else pack(page);
+    }
 }
 
 void UnboundedField::includeInBox(const Page& page) {
@@ -302,11 +230,10 @@ bool UnboundedField::enterNeighbour() {
     if (side == 2) row = 1;
     if (side == 1) col = 1;
     if (side == 3) col = pageSide;
-    touch(*page_);
     page_ = next;
     touch(*page_);
     cell_ = next->hot->bytes + row * pageStride + col;
-    coolDown();
+    if (oldest_ != page_ && ticks_ - oldest_->lastHere > coldAfter_) coolDown();
     return true;
 }
 
@@ -373,19 +300,29 @@ done:
 }  // namespace
 
 // Every cell in state 0: the hot pages are read, the cold ones answer from their summary. The
-// start page comes first and holds a cell off state 0 in all but the last moments of a trap.
+// cell off state 0 found last time is looked at first: an ant that comes by its start cell often
+// (a symmetric grower does) seldom has its whole field read.
 bool UnboundedField::settled() const {
+    if (witness_) {
+        if (!witness_->hot) {
+            if (!witness_->summary.settled) return false;
+        } else if ((witness_->hot->bytes[witnessAt_] & ~startFlag) > 1) {
+            return false;
+        }
+    }
     for (const Page& page : pages_) {
         if (!page.hot) {
-            if (!page.summary.settled) return false;
+            if (!page.summary.settled) return witness_ = &page, false;
             continue;
         }
-        unsigned moved = 0;
-        for (int row = 1; row <= pageSide && !moved; ++row) {
+        for (int row = 1; row <= pageSide; ++row) {
             const std::uint8_t* line = page.hot->bytes + row * pageStride;
-            for (int col = 1; col <= pageSide; ++col) moved |= unsigned((line[col] & ~startFlag) > 1);
+            if (!movedIn(line + 1, pageSide)) continue;
+            int col = 1;
+            while ((line[col] & ~startFlag) <= 1) ++col;
+            witness_ = &page, witnessAt_ = row * pageStride + col;
+            return false;
         }
-        if (moved) return false;
     }
     return true;
 }
@@ -506,102 +443,6 @@ UnboundedField::Visited UnboundedField::visited() const {
         include({here.x, here.y, here.x, here.y}, 1);
     }
     return result;
-}
-
-// Every border cell a sentinel, every other cell a code of this rule's states, and the start
-// flag on the start cell alone.
-bool UnboundedField::validCells(const std::uint8_t* cells, bool startPage) const {
-    for (int row = 0; row < pageStride; ++row)
-        for (int col = 0; col < pageStride; ++col) {
-            const unsigned code = cells[row * pageStride + col];
-            const bool border = row == 0 || col == 0 || row == pageStride - 1 || col == pageStride - 1;
-            const bool start = startPage && row * pageStride + col == startOffset;
-            if (border ? code != sentinel : start ? (code & ~startFlag) > unsigned(states_) || !(code & startFlag)
-                                                  : code > unsigned(states_))
-                return false;
-        }
-    return true;
-}
-
-void UnboundedField::save(ByteWriter& out) const {
-    out.number(std::uint64_t(moves_));
-    out.number(std::uint64_t(ticks_));
-    out.number(std::uint64_t(heading_));
-    out.number(scratch_.empty() ? 0 : 1);
-    out.number(pages_.size());
-    out.number(std::uint64_t(page_->index));
-    out.number(std::uint64_t(cell_ - page_->hot->bytes));
-    std::vector<std::uint8_t> packing(packBound());
-    for (const Page& page : pages_) {
-        out.signedNumber(page.px);
-        out.signedNumber(page.py);
-        out.number(std::uint64_t(page.lastHere));
-        out.number(page.hot ? 1 : 0);
-        if (page.hot) out.bytes(packing.data(), packCells(page.hot->bytes, packing.data(), packing.size()));
-        else out.bytes(page.packed.get(), page.packedSize);
-    }
-    for (const Page* page = newest_; page; page = page->older) out.number(std::uint64_t(page->index));
-}
-
-bool UnboundedField::restore(ByteReader& in) {
-    pages_.clear();
-    table_ = std::make_unique<PageTable>();
-    newest_ = oldest_ = page_ = nullptr;
-    cell_ = nullptr;
-    hotCount_ = 0, packedBytes_ = 0;
-    scratch_ = {};
-    scratchOf_ = nullptr;
-    outOfMemory_ = backAtStart_ = false;
-    bytesUsed_ = table_->slots.size() * sizeof(Page*);
-    moves_ = in.number(0, std::int64_t(1) << 62);
-    ticks_ = in.number(moves_, std::int64_t(1) << 62);
-    heading_ = int(in.number(0, 3));
-    const bool scratch = in.number(0, 1) == 1;
-    const std::int64_t count = in.number(1, std::int64_t(memoryBytes_ / sizeof(Page)) + 1);
-    const std::int64_t current = in.number(0, count - 1), offset = in.number(0, pageBytes - 1);
-    if (in.failed()) return false;
-    scratch_.resize(packBound());
-    if (scratch) bytesUsed_ += heldFor(packBound());
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::int64_t px = in.signedNumber(), py = in.signedNumber(), lastHere = in.number(0, ticks_);
-        const bool hot = in.number(0, 1) == 1;
-        const std::string_view data = in.bytes(packBound());
-        if (in.failed() || px > maxPageCoordinate || px < -maxPageCoordinate || py > maxPageCoordinate || py < -maxPageCoordinate || *table_->find(px, py)) return false;
-        auto cells = std::unique_ptr<Cells>(hot ? new (std::nothrow) Cells : nullptr);
-        std::uint8_t* into = hot ? (cells ? cells->bytes : nullptr) : scratch_.data();
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
-        if (!into || !unpackCells(bytes, data.size(), into) || !validCells(into, px == 0 && py == 0)) return false;
-        Page& page = *addPage(px, py);
-        page.lastHere = lastHere;
-        if (hot) {
-            page.hot = std::move(cells);
-            ++hotCount_;
-            bytesUsed_ += hotPageBytes();
-        } else {
-            page.packed.reset(new (std::nothrow) std::uint8_t[data.size()]);
-            if (!page.packed || data.empty() || !scratch) return false;
-            std::memcpy(page.packed.get(), bytes, data.size());
-            page.packedSize = std::uint32_t(data.size());
-            page.summary = summarize(into);
-            packedBytes_ += data.size();
-            bytesUsed_ += heldFor(data.size());
-        }
-        if (bytesUsed_ > memoryBytes_) return false;
-    }
-    if (!scratch) scratch_ = {};
-    if (!*table_->find(0, 0)) return false;  // the start cell's page, with its flag checked
-    for (std::int64_t i = 0; i < hotCount_; ++i) {
-        Page& page = pages_[std::size_t(in.number(0, count - 1))];
-        if (in.failed() || !page.hot || page.older || oldest_ == &page) return false;
-        page.newer = oldest_;
-        (oldest_ ? oldest_->older : newest_) = &page;
-        oldest_ = &page;
-    }
-    const int row = int(offset / pageStride), col = int(offset % pageStride);
-    page_ = &pages_[std::size_t(current)];
-    if (in.failed() || !page_->hot || row < 1 || row > pageSide || col < 1 || col > pageSide) return page_ = nullptr, false;
-    cell_ = page_->hot->bytes + offset;
-    return true;
 }
 
 }  // namespace virn

@@ -150,6 +150,8 @@ private:
     // compressed page.
     mutable std::vector<std::uint8_t> scratch_;
     mutable const Page* scratchOf_ = nullptr;  // the cold page whose cells scratch_ holds
+    mutable const Page* witness_ = nullptr;  // where settled() last found a cell off state 0
+    mutable int witnessAt_ = 0;
     GridBox pageBox_;
     Page* page_ = nullptr;
     std::uint8_t* cell_ = nullptr;

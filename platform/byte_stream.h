@@ -67,6 +67,7 @@ public:
     }
     bool failed() const { return failed_; }
     bool atEnd() const { return at_ == bytes_.size(); }
+    std::size_t position() const { return at_; }
     std::uint64_t fail() {
         failed_ = true;
         at_ = bytes_.size();

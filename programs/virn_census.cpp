@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "many_rules/census_checkpoint.h"
+#include "many_rules/census_progress.h"
 #include "many_rules/census_rows.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
-#include "platform/progress_bar.h"
 
 namespace {
 
@@ -34,9 +34,10 @@ const char* usageTemplate =
     "  rule,class,period,dx,dy,onset,moves,cells,width,height\n"
     "The class is highway (proven to go on for ever: moves per period, drift per period with x to the\n"
     "right and y down, and the first move, counted from 0, from which the ant's path repeats), trap (the\n"
-    "ant comes back to the same position, heading and field), undecided (no proof within --moves) or\n"
-    "too-big (the grid outgrew the worker's share of --memory). Periods are found up to @PERIOD@ moves.\n"
-    "Then the moves made, the distinct cells visited and their bounding box.\n"
+    "ant comes back to the same position, heading and field: the fewest moves after which all three\n"
+    "repeat, of any length, onset 0), undecided (no proof within --moves) or too-big (the grid outgrew\n"
+    "the worker's share of --memory). Periods are found up to @PERIOD@ moves, a period P once the run\n"
+    "has made about 128 P moves. Then the moves made, the distinct cells visited and their bounding box.\n"
     "\n"
     "Rules:\n"
     "  RULE...             rules or rule numbers, as typed at the rule prompt\n"
@@ -202,6 +203,13 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The bar on a terminal, redrawn in place.
+void drawBar(CensusProgress& progress, const CensusRun& run, std::chrono::steady_clock::time_point start) {
+    progress.look(run, secondsSince(start));
+    std::fprintf(stderr, "\r%s\033[K", progress.text().c_str());
+    std::fflush(stderr);
+}
+
 void printSummary(const CensusRun& run, double seconds) {
     const CensusTally t = run.tally();
     std::fprintf(stderr, "virn-census: %lld rules: %lld highways, %lld traps, %lld undecided, %lld too-big; %.1f s, "
@@ -305,7 +313,7 @@ int runCensus(const Options& o, const CensusList& list) {
     if (!openOutput(o.output, file)) return 1;
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const auto start = std::chrono::steady_clock::now();
-    virn::ProgressBar bar("rules", "moves/s");  // rules done, moves a second, time left
+    CensusProgress progress(list, o.split, o.settings.moves);
     bool stopping = false;
     const bool finished = run.run([&] {
         if (interrupted && !stopping) {
@@ -314,9 +322,9 @@ int runCensus(const Options& o, const CensusList& list) {
             stopping = true;
         }
         if (!stopping) checkpoint.tick(run, false);
-        if (terminal) bar.show(run.rowsDone(), run.rows(), double(run.movesDone()));
+        if (terminal) drawBar(progress, run, start);
     });
-    bar.end();
+    if (terminal) std::fputc('\n', stderr);
     if (!finished || interrupted) {
         file.abandon();
         if (checkpoint.written())
