@@ -17,7 +17,7 @@ for program in virn-census virn-atlas; do
     [ -x "$build/$program" ] || { echo "$testName: $build/$program has not been built"; exit 1; }
 done
 
-census="--letters 2..8 --moves 1e6"
+census="--letters 2..8 --moves 1e6 --memory 512M"
 atlas="--numbers 2..300 --mode 3"
 smallArray=('--array=1-64' '--array=1-4' '--cpus-per-task=16' '--cpus-per-task=1' '/64 ' '/4 ')
 
@@ -29,7 +29,8 @@ ln -s "$build" build
 mkdir parts shards
 
 job=$(readmeJob virn-census) || fail "the README has no Slurm array job for virn-census"
-shrink census.sh "$job" "${smallArray[@]}" '--letters 2..16' "$census"
+shrink census.sh "$job" "${smallArray[@]}" '--mem=40G' '--mem=1G' \
+    '--letters 2..16 --moves 1e10' '--letters 2..8 --moves 1e6' '--memory 32G' '--memory 512M'
 job=$(readmeJob virn-atlas) || fail "the README has no Slurm array job for virn-atlas"
 shrink atlas.sh "$job" "${smallArray[@]}" '--numbers 2..65535 --mode 3' "$atlas"
 

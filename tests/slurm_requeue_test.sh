@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# A long one-rule census survives the scheduler: the README's Slurm job with --checkpoint, taken
-# from the README with one long rule put in, runs on a real one-node cluster; it is requeued mid-run
-# (scontrol requeue, whose SIGTERM reaches the census), then given the time limit's warning signal
-# (the one its --signal asks for, which its script turns into a checkpoint and a requeue of its
-# own); each time it starts again from its checkpoint, and the census it writes in the end is
-# byte for byte that of an unbroken run.
+# A long one-rule census survives the scheduler: the README's Slurm array job, taken from the
+# README with one task of one long rule put in, runs on a real one-node cluster; it is requeued
+# mid-run (scontrol requeue, whose SIGTERM reaches the census), then sent the time limit's warning
+# (the signal its --signal asks for: the census saves its state and stops, and the script puts the
+# task back in the queue); each time it goes on from its checkpoint, and the census it writes in the
+# end is byte for byte that of an unbroken run.
 #
 #   bash tests/slurm_requeue_test.sh BUILD_DIR
 #
@@ -34,8 +34,26 @@ ln -s "$build" build
 calibrate 12
 job=$(readmeJob virn-census --checkpoint) || fail "the README has no Slurm job with --checkpoint"
 shrink job.sh "$job" '--array=1-64' '--array=1-1' '--cpus-per-task=16' '--cpus-per-task=1' '/64 ' '/1 ' \
-    '--mem=32G' '--mem=1G' '--memory 24G' '--memory 512M' \
+    '--mem=40G' '--mem=1G' '--memory 32G' '--memory 512M' \
     '--letters 2..16 --moves 1e10' "$rule --moves $moves --checkpoint-every 1"
+# The files of its one task, and the signal its --signal asks for before the time limit (to the
+# script alone with B:, else to the census that srun runs).
+taskFile() {
+    local name
+    name=$(grep -oE -- "$1 [^ ]+" job.sh | head -1 | cut -d' ' -f2)
+    for variable in '$SLURM_ARRAY_TASK_ID' '${SLURM_ARRAY_TASK_ID}' '$k' '${k}'; do name=${name//"$variable"/1}; done
+    echo "$name"
+}
+checkpoint=$(taskFile --checkpoint)
+part=$(taskFile -o)
+[ -n "$checkpoint" ] && [ -n "$part" ] || fail "the README's job names no --checkpoint or -o file"
+warning=$(grep -oE -- '--signal=[^ ]+' job.sh | head -1 | cut -d= -f2)
+[ -n "$warning" ] || fail "the README's job has no --signal"
+warningSignal=${warning#B:}
+warningSignal=${warningSignal%@*}
+warningTo=()
+[ "${warning#B:}" != "$warning" ] && warningTo=(--batch)
+mkdir -p "$(dirname "$part")" "$(dirname "$checkpoint")"
 
 # The unbroken run, beside the job.
 build/virn-census "$rule" --moves "$moves" -o one.csv >one.log 2>&1 &
@@ -43,7 +61,6 @@ unbroken=$!
 
 # Appending, the job's output keeps what each of its runs said.
 id=$(slurm sbatch --parsable --open-mode=append job.sh 2>&1) || fail "sbatch refused the job: $id"
-checkpoint=checkpoints/1
 
 restarts() { slurm scontrol show job "$id" -o | grep -oE 'Restarts=[0-9]+' | head -1 | cut -d= -f2; }
 state() { jobStates "$id" | head -1; }
@@ -72,7 +89,7 @@ stopAndResume() {
     slurm scontrol update JobId="$id" StartTime=now || fail "cannot release the requeued job"
 }
 requeue() { slurm scontrol requeue "$id"; }
-timeLimitWarning() { slurm scancel --batch --signal=USR1 "$id"; }
+timeLimitWarning() { slurm scancel "${warningTo[@]}" --signal="$warningSignal" "$id"; }
 stopAndResume requeue 1
 stopAndResume timeLimitWarning 2
 
@@ -83,7 +100,7 @@ stops=$(grep -c 'the same command goes on from there' <<<"$output")
 resumes=$(grep -c "going on from $checkpoint" <<<"$output")
 [ "$stops" = 2 ] && [ "$resumes" = 2 ] || fail "the census said it stopped $stops times and went on $resumes times, not 2 and 2"
 # One task of one shard writes the whole census.
-cmp parts/1.csv one.csv || fail "the census stopped twice differs from the unbroken run"
+cmp "$part" one.csv || fail "the census stopped twice differs from the unbroken run"
 echo "$testName: $rule for $moves moves, requeued and stopped by the time limit's signal, resumed" \
     "twice from its checkpoint into the unbroken run's bytes"
 exit 0
