@@ -59,7 +59,7 @@ struct Twin {
     }
 };
 
-enum class Form { step, branching, pointer, selecting, marked };
+enum class Form { step, branching, pointer, lookup, marked };
 
 // `passes` iterations by the chosen form, in calls of at most `callPasses` (0: one call); with
 // stopAtWall the calls also end at each wall hit, as while the run watches for one.
@@ -78,7 +78,7 @@ void advance(PlannedField& f, Form form, long passes, long callPasses, bool stop
                 done += plan.antCount == 1 ? antstep::singleAntBranching(plan, n, stopAtWall, hit)
                                            : antstep::manyAntsBranching(plan, f.screen, n, stopAtWall, hit);
                 break;
-            case Form::selecting: done += antstep::manyAntsSelecting(plan, f.screen, n, stopAtWall, hit); break;
+            case Form::lookup: done += antstep::manyAntsLookup(plan, f.screen, n, stopAtWall, hit); break;
             case Form::pointer:
             case Form::marked:
                 done += plan.antCount == 1 ? antstep::singleAntPointer(plan, n, stopAtWall, hit)
@@ -112,7 +112,7 @@ VIRN_LONG_RUN(Step_12Letters_1Ant, twelveLetters, 1, 0, 1000000, Form::step, 0, 
 VIRN_LONG_RUN(Step_RL_10Ants, "RL", 10, 0, 100000, Form::step, 0, false);
 VIRN_LONG_RUN(Branching_RL_10Ants, "RL", 10, 0, 100000, Form::branching, 0, false);
 VIRN_LONG_RUN(Step_RL_200Ants, "RL", 200, 0, 5000, Form::step, 0, false);
-VIRN_LONG_RUN(Selecting_RL_200Ants, "RL", 200, 0, 5000, Form::selecting, 0, false);
+VIRN_LONG_RUN(Lookup_RL_200Ants, "RL", 200, 0, 5000, Form::lookup, 0, false);
 VIRN_LONG_RUN(Branching_RL_200Ants, "RL", 200, 0, 5000, Form::branching, 0, false);
 VIRN_LONG_RUN(Step_16LettersShift3_200Ants, sixteenLetters, 200, 3, 5000, Form::step, 0, false);
 VIRN_LONG_RUN(Step_3RulesShift2_200Ants, threeRules, 200, 2, 5000, Form::step, 0, false);
@@ -122,7 +122,7 @@ VIRN_LONG_RUN(Step_3RulesShift2_200Ants, threeRules, 200, 2, 5000, Form::step, 0
 // the first).
 VIRN_LONG_RUN(Step_RL_200Ants_CallsOf99, "RL", 200, 0, 5000, Form::step, 99, false);
 VIRN_LONG_RUN(Step_RL_10Ants_CallsOf99, "RL", 10, 0, 100000, Form::step, 99, false);
-VIRN_LONG_RUN(Selecting_RL_10Ants_CallsOf99, "RL", 10, 0, 100000, Form::selecting, 99, false);
+VIRN_LONG_RUN(Lookup_RL_10Ants_CallsOf99, "RL", 10, 0, 100000, Form::lookup, 99, false);
 VIRN_LONG_RUN(Marked_RL_200Ants_StopAtWall, "RL", 200, 0, 5000, Form::marked, 0, true);
 VIRN_LONG_RUN(Marked_RL_10Ants_StopAtWall, "RL", 10, 0, 100000, Form::marked, 0, true);
 VIRN_LONG_RUN(Pointer_RL_1Ant_StopAtWall, "RL", 1, 0, 1000000, Form::pointer, 0, true);

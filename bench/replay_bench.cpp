@@ -67,7 +67,7 @@ void BM_FastReplay(benchmark::State& st) {
 }
 BENCHMARK(BM_FastReplay)->Arg(1)->Arg(10)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-enum class Form { branching, selecting, marked };
+enum class Form { branching, lookup, marked };
 
 // The same history by each form of the loop of many ants alone.
 void formReplay(benchmark::State& st, Form form) {
@@ -90,7 +90,7 @@ void formReplay(benchmark::State& st, Form form) {
             st, [&] { plainLoop(plain.screen.pixels(), 800, plain.state.arena, *rule, all, ants, replayIterations); },
             [&] {
                 if (form == Form::branching) antstep::manyAntsBranching(plan, b.screen, replayIterations, false, hit);
-                if (form == Form::selecting) antstep::manyAntsSelecting(plan, b.screen, replayIterations, false, hit);
+                if (form == Form::lookup) antstep::manyAntsLookup(plan, b.screen, replayIterations, false, hit);
                 if (form == Form::marked) {
                     const BorderGuard marked(plan);
                     antstep::manyAntsMarked(plan, replayIterations, false, hit);
@@ -101,7 +101,7 @@ void formReplay(benchmark::State& st, Form form) {
     run.report(st, double(replayIterations) * ants);
 }
 BENCHMARK_CAPTURE(formReplay, Branching, Form::branching)->Arg(10)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(formReplay, Selecting, Form::selecting)->Arg(10)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(formReplay, Lookup, Form::lookup)->Arg(10)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(formReplay, Marked, Form::marked)->Arg(10)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The bytes of a full history file: 2000 entries of 200 ants, as the writer saves them.

@@ -7,6 +7,7 @@
 #include "dialogue/file_name_entry.h"
 #include "formats/pattern_entry.h"
 #include "formats/pattern_file.h"
+#include "formats/rle_pattern.h"
 
 namespace virn {
 
@@ -26,6 +27,15 @@ Section clearPattern(Context& ctx) {
     ctx.state.patternCount = 0;
     ctx.state.patternOnScreen = 0;
     return Section::patternMenu;
+}
+
+// A field read from an RLE file is painted as a loaded pattern file is: on a cleared picture.
+Section paintLoadedPattern(Context& ctx) {
+    ctx.screen.clear();
+    printTitle(ctx.screen);
+    drawArenaBorder(ctx.state, ctx.screen);
+    recallStartPattern(ctx.state, ctx.screen);
+    return Section::rulePrompt;
 }
 
 constexpr MenuItem<Context, Section> patternItems[] = {
@@ -51,9 +61,12 @@ Section patternLoadSection(Context& ctx) {
         if (!loadWithDialogue(ctx.platform, FileDialogue::loadPattern, bytes)) return Section::patternMenu;
         PatternFile result = readPatternFile(ctx.state, bytes);
         if (result == PatternFile::bad) {
-            // Not a pattern file: the pattern and the picture stay as they were.
+            // Not a pattern file, nor an RLE field that the pattern takes: the pattern and the
+            // picture stay as they were.
+            const std::string refusal = looksLikeRle(bytes) ? readRlePattern(ctx.state, bytes) : "Bad pattern file";
+            if (refusal.empty()) return paintLoadedPattern(ctx);
             clearMessageArea(ctx.screen);
-            showMessage(ctx.platform, "Bad pattern file");
+            showMessage(ctx.platform, refusal);
             continue;
         }
         // A pattern file replaces the picture, ant trails included, whether or not its count holds.
@@ -82,12 +95,28 @@ Section patternStartSection(Context& ctx, std::string_view bytes) {
     return Section::rulePrompt;
 }
 
+// An RLE field named on the command line is painted on a new field as a pattern file is.
+Section rleStartSection(Context& ctx, std::string_view bytes) {
+    newField(ctx.state, ctx.screen);
+    printTitle(ctx.screen);
+    drawArenaBorder(ctx.state, ctx.screen);
+    const std::string refusal = readRlePattern(ctx.state, bytes);
+    if (refusal.empty()) {
+        recallStartPattern(ctx.state, ctx.screen);
+    } else {
+        clearMessageArea(ctx.screen);
+        showMessage(ctx.platform, refusal);
+    }
+    return Section::rulePrompt;
+}
+
 Section startFileSection(Context& ctx, const std::string& fileName) {
     std::string bytes;
     // The pattern reader's own test of the first line, so that what is not a pattern goes to the
     // history reader and gets its messages.
     if (readWholeFile(fileName, bytes) && LineReader(bytes).next() == patternMagic)
         return patternStartSection(ctx, bytes);
+    if (looksLikeRle(bytes)) return rleStartSection(ctx, bytes);
     return historyStartSection(ctx, fileName);
 }
 

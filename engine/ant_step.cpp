@@ -1,40 +1,48 @@
 // The ant step: one iteration moves every ant of the run once, reading and writing the pixel
 // field in place. The plan turns the rules into tables once; the loops read only those, and the
-// careful path for stray ants follows the algorithm letter by letter.
+// careful path for stray ants follows the algorithm letter by letter. Every form makes the same
+// moves; they differ only in speed, so stepPasses picks one by the case.
 //
-// Why each form of the loop exists (figures are time over the fastest plain loop of the case in
-// the same run, bench/; whole-process figures are virn-render against the plain C loop):
-// - The careful path (strayStep): an edited file may put an ant anywhere, even outside the screen,
-//   or give a shift beyond the tables; such an ant is stepped by the letter, coordinates in 64
-//   bits. Every plan with a stray steps each ant with a check of its position first.
-// - Branching (a switch on the heading, the wrap a compare in each case): one ant in a highway
-//   repeats its turns, the processor predicts them and runs ahead of the chain of dependent loads
-//   (1.0-1.1 of the plain loop, which is this same form). For many ants the headings do not
-//   repeat and it mispredicts: 3-4 times the plain loop.
-// - Branch-free (the step from small tables, the wrap a rare branch): many ants in short calls,
-//   below the size at which marking the border pays, and plans with strays: 1.2 (as selects, with
-//   a wall flag of 4 compares, 4 selects and 4 ors, it was 2.3 and pushed 7 values out of the
-//   registers).
-// - Marked border, many ants (ant_step_marked.cpp): each ant one word, its cell's offset, its
-//   heading and its rule, moved by one add of a table entry found by the word and the colour; no
-//   x, no y, no compare, about 14 instructions an ant-step with two ants a round of the loop. For
-//   the length of one call the border cells hold marks of 0x80 and above, so an ant that stepped
-//   onto the border reads a mark at its next step and wraps on a branch that is almost never
-//   taken; the guard puts the border back however the call ends. 0.37-0.42 of the plain loop for 200 ants with one rule, with three rules and
-//   a shift, and with 16 letters and a shift; 0.47 for 10 ants; 0.53-0.9 watching for a wall hit.
-//   Marking costs about 3 microseconds (each column cell is a cache line of its own), so only
-//   calls of at least as many ant-steps as there are border cells mark it. The marks are never
-//   seen: a guard puts the border back however the call ends, and nothing reads the screen while
-//   a call runs (the window presents only between calls, from its polls and waits; each atlas
-//   worker has a screen of its own), as ant_step_marked.cpp says in full.
-// - Marked border, one ant: a pointer into the field and a table row by heading; the chain from
-//   cell to cell is the cell's load, the entry's load and an add, with the mark test off it: 0.72
-//   of the plain loop in chaos (RL), 0.54 for a 12-letter rule, but 2.7-3.1 in a highway, where
-//   only the branching form gets under the chain.
-// - The timed choice (chosenForm): one ant's phases change as the run goes, so the two forms are
-//   timed on a chunk each now and then and the faster one runs; the trials are spaced out while
-//   they confirm the choice. In a highway it keeps the branching form (1.09-1.16, as branching
-//   alone) and marks the border only for a trial; over the 100 M-step RL run it makes 0.75.
+// | form            | function              | when stepPasses chooses it              | time / plain loop   |
+// |-----------------|-----------------------|-----------------------------------------|---------------------|
+// | careful         | strayStep             | plans without tables (a shift beyond    | (by the letter)     |
+// |                 |                       | them); in other forms, each stray ant   |                     |
+// | branching       | singleAntBranching,   | one ant in calls too short to mark the  | 1.04 one ant in a   |
+// |                 | manyAntsBranching     | border; else when timed the faster      | highway; 1.9-2.4    |
+// |                 |                       |                                         | many ants           |
+// | lookup          | manyAntsLookup        | many ants in calls too short to mark    | 0.9-1.25            |
+// |                 |                       | the border, or strays; timed against    |                     |
+// |                 |                       | branching                               |                     |
+// | marked, words   | manyAntsMarked        | many ants in the arena, calls of at     | 0.38-0.41 200 ants, |
+// |                 | (ant_step_marked.cpp) | least as many ant-steps as border cells | 0.47 10 ants; 0.51- |
+// |                 |                       |                                         | 0.64 watching walls |
+// | marked, pointer | singleAntPointer      | one ant in such calls, timed against    | 0.73-0.82 RL chaos; |
+// |                 | (ant_step_marked.cpp) | branching                               | 2.7-3.1 in a highway|
+// | timed choice    | chosenForm            | branching or its rival, chunk by chunk  | 0.71-0.90 over 100 M|
+// |                 |                       |                                         | RL steps, 0.54-0.57 |
+// |                 |                       |                                         | 12 letters; 1.09-   |
+// |                 |                       |                                         | 1.16 in a highway   |
+//
+// Figures: time over the fastest plain loop of the case in the same run (bench/, the ranges those
+// of runs on a busy machine); 200 ants with one rule, with three rules and a shift, and with 16
+// letters and a shift alike.
+// - Branching, a switch on the heading with the wrap a compare in each case: one ant in a highway
+//   repeats its turns, the processor predicts them and runs ahead of the chain of dependent loads.
+//   Many ants' headings do not repeat, and it mispredicts.
+// - Lookup, the heading's step from two small tables with the wrap a rare branch: as selects, the
+//   wrap and its flag took about 15 instructions and pushed 7 values out of the registers (1.85
+//   then, against 1.02 so).
+// - Marked border: each of many ants is one word (its cell's offset, heading and rule) moved by
+//   one add of a table entry, about 14 instructions an ant-step with two ants a round; one ant is
+//   a pointer with a table row by heading. For the length of one call the border cells hold marks
+//   of 0x80 and above, so an ant that stepped onto the border reads a mark at its next step and
+//   wraps on a branch that is almost never taken. Marking costs about 3 microseconds (each column
+//   cell is a cache line of its own), hence the calls' threshold. A guard puts the border back
+//   however the call ends, and nothing reads the screen while a call runs (the window presents
+//   only between calls; each atlas worker has a screen of its own): ant_step_marked.cpp.
+// - The timed choice: one ant's phases change as the run goes, so the two forms are timed on a
+//   chunk each now and then and the faster runs; the trials are spaced out while they confirm
+//   the choice, and in a highway the border is marked only for a trial.
 // Measured and of no effect (0-4 %): -march=native, target_clones, prefetching, two ants
 // interleaved by hand, huge pages, separate arrays for x, y and heading, two tables instead of
 // the packed move byte, the per-pass call.
@@ -86,12 +94,6 @@ int carefulAnt(const StepPlan& plan, int i, Screen& screen) {
     return strayStep(plan.ants[i], plan.rules[r].data(), statesOf(plan, r), plan.shift, plan.arena, screen);
 }
 
-// An ant in the arena, by its rule's table: a lookup, a store, and the step in one of two forms.
-// Branch-free: the step from two small tables, and the wrap a branch that is almost never taken
-// (as selects, the wrap and its flag took about 15 instructions an ant-step and pushed 7 values
-// out of the registers: 1.85 of the plain loop's time against 1.02 so). Branching: a branch on the
-// heading, the faster when the ants' turns follow a pattern the processor learns. Only the axis
-// moved along can leave the interior.
 // The field as locals: the cell writes cannot then make the compiler read the plan again.
 struct Field {
     std::uint8_t* pixels;
@@ -103,7 +105,12 @@ struct Field {
           innerHeight(unsigned(a.bottom - a.top - 1)) {}
 };
 
-template <bool branching>
+// How an ant in the arena takes its step after the lookup of its move and the store: by a branch
+// on the heading, or looked up in two small tables. Only the axis moved along can leave the
+// interior.
+enum class HeadingStep { branch, lookup };
+
+template <HeadingStep how>
 [[gnu::always_inline]] inline int moveInArena(const Field& field, Ant& self, const std::uint8_t* moves) {
     const Arena& a = field.a;
     int x = self.x, y = self.y;
@@ -113,7 +120,7 @@ template <bool branching>
     const int h = (self.heading + int(move >> 4)) & 3;
     *cell = std::uint8_t(move & 15);
     int wallHit = 0;
-    if constexpr (branching) {
+    if constexpr (how == HeadingStep::branch) {
         switch (h) {
             case 0: if (--y <= a.top) [[unlikely]] y = a.bottom - 1, wallHit = 1; break;
             case 1: if (++x >= a.right) [[unlikely]] x = a.left + 1, wallHit = 1; break;
@@ -144,12 +151,12 @@ bool insideInterior(const Arena& a, int x, int y) {
 [[gnu::always_inline]] inline int stepOne(const StepPlan& plan, int i, Screen& screen) {
     Ant& self = plan.ants[i];
     if (!insideInterior(plan.arena, self.x, self.y)) [[unlikely]] return carefulAnt(plan, i, screen);
-    return moveInArena<false>(Field(plan), self, plan.antMoves[i]);
+    return moveInArena<HeadingStep::lookup>(Field(plan), self, plan.antMoves[i]);
 }
 
 // Every ant once. `checked`: some ant may be outside the arena and take the careful path;
 // `oneRule`: every ant has rule 1.
-template <bool branching, bool checked, bool oneRule>
+template <HeadingStep how, bool checked, bool oneRule>
 int passInArena(const StepPlan& plan, Screen& screen) {
     int wallHit = 0;
     const Field field(plan);
@@ -163,7 +170,7 @@ int passInArena(const StepPlan& plan, Screen& screen) {
             wallHit |= carefulAnt(plan, i, screen);
             continue;
         }
-        wallHit |= moveInArena<branching>(field, self, oneRule ? rule1 : antMoves[i]);
+        wallHit |= moveInArena<how>(field, self, oneRule ? rule1 : antMoves[i]);
     }
     return wallHit;
 }
@@ -253,31 +260,31 @@ long singleAntBranching(const StepPlan& plan, long passes, bool stopAtWall, int&
 
 namespace {
 
-template <bool branching>
+template <HeadingStep how>
 long manyAntsIn(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
-    if (!antsInArena(plan)) return passesOf<passInArena<branching, true, false>>(plan, screen, passes, stopAtWall, wallHit);
-    if (plan.ruleCount == 1) return passesOf<passInArena<branching, false, true>>(plan, screen, passes, stopAtWall, wallHit);
-    return passesOf<passInArena<branching, false, false>>(plan, screen, passes, stopAtWall, wallHit);
+    if (!antsInArena(plan)) return passesOf<passInArena<how, true, false>>(plan, screen, passes, stopAtWall, wallHit);
+    if (plan.ruleCount == 1) return passesOf<passInArena<how, false, true>>(plan, screen, passes, stopAtWall, wallHit);
+    return passesOf<passInArena<how, false, false>>(plan, screen, passes, stopAtWall, wallHit);
 }
 
 }  // namespace
 
 long manyAntsBranching(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
-    return manyAntsIn<true>(plan, screen, passes, stopAtWall, wallHit);
+    return manyAntsIn<HeadingStep::branch>(plan, screen, passes, stopAtWall, wallHit);
 }
 
-long manyAntsSelecting(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
-    return manyAntsIn<false>(plan, screen, passes, stopAtWall, wallHit);
+long manyAntsLookup(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit) {
+    return manyAntsIn<HeadingStep::lookup>(plan, screen, passes, stopAtWall, wallHit);
 }
 
 namespace {
 
 // Iterations in chunks of about 4096 ant-steps, each in the form chosen at the last trial: the
-// branching one or the other (the pointer for one ant, the branch-free one for many in short
-// calls); a trial times one chunk in each form, every 16 to 512 chunks. Both forms make the same
-// moves, so the choice changes only the speed.
-template <class Branching, class Other>
-long chosenForm(const StepPlan& plan, long passes, int& wallHit, Branching branching, Other other) {
+// branching one or its rival (the pointer for one ant, the lookup form for many in short calls);
+// a trial times one chunk in each form, every 16 to 512 chunks. Both forms make the same moves,
+// so the choice changes only the speed.
+template <class Branching, class Rival>
+long chosenForm(const StepPlan& plan, long passes, int& wallHit, Branching branching, Rival rival) {
     using Clock = std::chrono::steady_clock;
     constexpr int maxSpacing = 512;
     const long chunk = std::max(1L, 4096L / std::max(plan.antCount, 1));
@@ -289,7 +296,7 @@ long chosenForm(const StepPlan& plan, long passes, int& wallHit, Branching branc
         if (n == chunk && choice.chunksToTrial <= 0) {
             const bool timingBranching = choice.chunksToTrial == 0;
             const Clock::time_point start = Clock::now();
-            made = timingBranching ? branching(n, wallHit) : other(n, wallHit);
+            made = timingBranching ? branching(n, wallHit) : rival(n, wallHit);
             const double nanos =
                 double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) /
                 double(std::max(made, 1L));
@@ -309,7 +316,7 @@ long chosenForm(const StepPlan& plan, long passes, int& wallHit, Branching branc
             }
         } else {
             if (n == chunk) --choice.chunksToTrial;
-            made = choice.branching ? branching(n, wallHit) : other(n, wallHit);
+            made = choice.branching ? branching(n, wallHit) : rival(n, wallHit);
         }
         done += made;
         if (made < n) break;  // stopped after a wall hit
@@ -322,10 +329,10 @@ long manyAnts(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall
     return chosenForm(
         plan, passes, wallHit,
         [&](long n, int& hit) {
-            return passesOf<passInArena<true, checked, oneRule>>(plan, screen, n, stopAtWall, hit);
+            return passesOf<passInArena<HeadingStep::branch, checked, oneRule>>(plan, screen, n, stopAtWall, hit);
         },
         [&](long n, int& hit) {
-            return passesOf<passInArena<false, checked, oneRule>>(plan, screen, n, stopAtWall, hit);
+            return passesOf<passInArena<HeadingStep::lookup, checked, oneRule>>(plan, screen, n, stopAtWall, hit);
         });
 }
 
@@ -343,6 +350,9 @@ bool worthMarking(const StepPlan& plan, long passes) {
 
 int stateColour(int state, int colourShift) { return antstep::shiftedColour(state, colourShift); }
 int colourState(int colour, int colourShift) { return antstep::unshiftedState(colour, colourShift); }
+std::uint8_t cellMove(int colour, const std::string& rule, int colourShift) {
+    return antstep::tableMove(colour, rule, int(rule.size()), colourShift);
+}
 
 void makeStepPlan(StepPlan& plan, ProgramState& state, Screen& screen) {
     using namespace antstep;

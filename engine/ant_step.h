@@ -13,6 +13,10 @@ namespace virn {
 // The colour a state is painted in under a colour shift, and the state a colour reads as.
 int stateColour(int state, int colourShift);
 int colourState(int colour, int colourShift);
+// What an ant of `rule` does on a cell of `colour` (0..15) under the shift, as every form of the
+// step does it: the colour the cell becomes in bits 0-3, the turn in quarter turns to the right
+// in bits 4-5.
+std::uint8_t cellMove(int colour, const std::string& rule, int colourShift);
 
 // The tables of the forms that mark the arena's border for the length of one call (see
 // engine/ant_step.cpp and engine/ant_step_marked.cpp); made by makeStepPlan, read by the step.
@@ -66,11 +70,12 @@ struct StepPlan {
     std::uint8_t moves[maxRules + 1][256];
     const std::uint8_t* antMoves[maxAnts + 1];
     BorderTables border;
-    // The form a single ant's loop takes, chosen by timing both now and then: a branch on the
-    // heading is the faster while the ant builds a highway, the pointer form in chaos.
+    // The form the loop takes, chosen by timing the branching form against its rival now and then
+    // (for one ant the pointer form, for many the lookup form): a branch on the heading is the
+    // faster while an ant builds a highway, its rival in chaos.
     struct FormChoice {
-        bool branching = false;
-        int chunksToTrial = 0;  // 0: time the branching form next, -1: the other one
+        bool branching = false;  // the branching form runs; false: its rival
+        int chunksToTrial = 0;  // 0: time the branching form next, -1: its rival
         int trialSpacing = 16;  // chunks between trials, longer while trials confirm the choice
         double branchingNanos = 0;  // per step, at the last trial
     };

@@ -49,10 +49,10 @@ namespace antstep {
 // stepPasses does.
 long singleAntBranching(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit);
 long singleAntPointer(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit);
-// Many ants: a branch on each ant's heading, or selects for the move and the wrap; both take any
-// plan with tablesFit, strays included.
+// Many ants: a branch on each ant's heading, or the heading's step looked up in small tables; both
+// take any plan with tablesFit, strays included.
 long manyAntsBranching(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit);
-long manyAntsSelecting(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit);
+long manyAntsLookup(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit);
 // Many ants as words over a marked border; requires antsInArena and a BorderGuard in scope.
 long manyAntsMarked(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit);
 

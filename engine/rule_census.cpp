@@ -91,12 +91,14 @@ RuleCensus::RuleCensus(std::string_view rule, const CensusLimits& limits) : rule
 
 RuleCensus::~RuleCensus() = default;
 
+// The field as the run ends: its row's figures, and the field shown to the sink.
 void RuleCensus::describeField() {
     const UnboundedField::Visited visited = field_->visited();
     result_.moves = field_->moves();
     result_.cells = visited.cells;
     result_.width = visited.box.right - visited.box.left + 1;
     result_.height = visited.box.bottom - visited.box.top + 1;
+    if (atEnd_ && *atEnd_) (*atEnd_)(*field_, result_);
 }
 
 // The class, with the field described unless a proof described it already; the memory goes.
@@ -140,7 +142,7 @@ RuleCensus::Outcome RuleCensus::runForward(CensusWatch* watch) {
         Progress progress = runTo(logFrom, logFrom, true, watch);
         if (progress == Progress::done) progress = runTo(target, logFrom, false, watch);
         switch (progress) {
-            case Progress::stopped: return describeField(), result_.stopped = true, Outcome::stopped;
+            case Progress::stopped: return result_.stopped = true, Outcome::stopped;
             case Progress::parked: return Outcome::parked;
             case Progress::tooBig: return decide(CensusClass::tooBig), Outcome::decided;
             case Progress::trap: return decide(CensusClass::trap), Outcome::decided;
@@ -182,15 +184,16 @@ RuleCensus::Outcome RuleCensus::findOnset(CensusWatch* watch) {
     return Outcome::decided;
 }
 
-RuleCensus::Outcome RuleCensus::run(CensusWatch* watch) {
+RuleCensus::Outcome RuleCensus::run(CensusWatch* watch, const CensusFieldSink* atEnd) {
+    atEnd_ = atEnd;
     for (;;) {
         Outcome outcome = Outcome::decided;
         switch (phase_) {
             case Phase::running: outcome = runForward(watch); break;
             case Phase::onset: outcome = findOnset(watch); break;
-            case Phase::decided: return Outcome::decided;
+            case Phase::decided: return atEnd_ = nullptr, Outcome::decided;
         }
-        if (outcome != Outcome::decided) return outcome;
+        if (outcome != Outcome::decided) return atEnd_ = nullptr, outcome;
     }
 }
 
@@ -231,10 +234,10 @@ bool RuleCensus::restore(ByteReader& in) {
 
 std::string censusStateVersion() { return "census state 1, pages " + UnboundedField::packingName(); }
 
-CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch) {
+CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch,
+                        const CensusFieldSink* atEnd) {
     RuleCensus census(rule, limits);
-    RuleCensus::Outcome outcome;
-    while ((outcome = census.run(watch)) == RuleCensus::Outcome::parked) {}
+    while (census.run(watch, atEnd) == RuleCensus::Outcome::parked) {}
     return census.result();
 }
 

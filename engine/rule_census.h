@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,11 @@ struct CensusWatch {
     std::atomic<bool> findingOnset{false};      // the rule is proven and its onset is looked for
 };
 
+// Shown the field as it stands when the rule's run ends (the moves made are the result's; for a
+// highway before its onset is looked for), on the thread that runs the rule; not for a run
+// stopped from outside.
+using CensusFieldSink = std::function<void(const UnboundedField& field, const CensusResult& result)>;
+
 // One rule's census, which a watch can pause at a moment where it can be saved.
 class RuleCensus {
 public:
@@ -74,8 +80,9 @@ public:
     enum class Outcome { decided, stopped, parked };
     // Goes on until the rule is decided; returns earlier with `stopped` when the watch's stop is
     // set (nothing is decided, and the census cannot go on) or with `parked` when its park is set
-    // (the census may be saved, and goes on with the next run()).
-    Outcome run(CensusWatch* watch = nullptr);
+    // (the census may be saved, and goes on with the next run()). `atEnd`, when given, is shown
+    // the field when the run ends.
+    Outcome run(CensusWatch* watch = nullptr, const CensusFieldSink* atEnd = nullptr);
     bool decided() const { return phase_ == Phase::decided; }
     std::int64_t moves() const;  // the moves the ant has made (fewer while the onset is looked for)
     const CensusResult& result() const { return result_; }  // once decided
@@ -104,6 +111,7 @@ private:
     std::int64_t examinationEnd_ = 0;  // the move at which the next examination ends
     std::unique_ptr<HighwayDetector> detector_;
     std::unique_ptr<OnsetSearch> onset_;  // the highway proven and the search of its onset
+    const CensusFieldSink* atEnd_ = nullptr;  // within run()
     CensusResult result_;
 };
 
@@ -113,6 +121,7 @@ std::string censusStateVersion();
 
 // Runs the census of one rule to its end (a watch given may stop it, and is never asked to park).
 // Uses no shared state: any number of threads may run it at once.
-CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch = nullptr);
+CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch = nullptr,
+                        const CensusFieldSink* atEnd = nullptr);
 
 }  // namespace virn

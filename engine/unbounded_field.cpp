@@ -149,7 +149,8 @@ bool UnboundedField::makeHot(Page& page) {
     page.hot = std::move(cells);
     page.packed.reset();
     page.packedSize = 0;
-    page.keptHot = true;
+    // Moves undone pass each page of a trail once more, backwards: no sign of the ant's ground.
+    if (!undoing_) page.keptHot = true;
     ++hotCount_, ++unpacks_;
     return true;
 }
@@ -372,6 +373,7 @@ std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps) {
 std::int64_t UnboundedField::unmove(std::int64_t count, std::uint8_t* steps) {
     if (!page_) return 0;
     backAtStart_ = false;
+    undoing_ = true;
     std::int64_t undone = 0;
     for (; undone < count && moves_ > 0; ++undone) {
         std::uint8_t* const here = cell_;
@@ -388,6 +390,7 @@ std::int64_t UnboundedField::unmove(std::int64_t count, std::uint8_t* steps) {
         heading_ = (heading_ - turn_[1 + before]) & 3;
         --moves_, ++ticks_;
     }
+    undoing_ = false;
     return undone;
 }
 
@@ -443,6 +446,26 @@ UnboundedField::Visited UnboundedField::visited() const {
         include({here.x, here.y, here.x, here.y}, 1);
     }
     return result;
+}
+
+std::vector<GridBox> UnboundedField::pageBoxes() const {
+    std::vector<GridBox> boxes;
+    for (const Page& page : pages_) {
+        const std::int64_t left = page.px * pageSide - pageOrigin, top = page.py * pageSide - pageOrigin;
+        boxes.push_back({left, top, left + pageSide - 1, top + pageSide - 1});
+    }
+    return boxes;
+}
+
+void UnboundedField::rowStates(std::int64_t left, std::int64_t y, int count, std::uint8_t* states) const {
+    const std::int64_t gx = left + pageOrigin, gy = y + pageOrigin;
+    const std::int64_t px = floorDiv(gx, pageSide), py = floorDiv(gy, pageSide);
+    const Page* page = table_->find(px, py)[0];
+    const std::uint8_t* codes = page ? cellsOf(*page) + (gy - py * pageSide + 1) * pageStride + gx - px * pageSide + 1 : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const unsigned code = codes ? codes[i] & ~startFlag : 0;
+        states[i] = code == 0 ? 0 : std::uint8_t(code - 1);
+    }
 }
 
 }  // namespace virn

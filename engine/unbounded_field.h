@@ -102,6 +102,12 @@ public:
     };
     Visited visited() const;
 
+    // The box of each page: every cell ever visited lies in one of them (for writing the field
+    // out in the time its pages take, however far apart they lie).
+    std::vector<GridBox> pageBoxes() const;
+    // The states of `count` cells of row y from x = left on, all inside one box of pageBoxes().
+    void rowStates(std::int64_t left, std::int64_t y, int count, std::uint8_t* states) const;
+
     // The whole state (every page, the ant, the moves) as bytes, and back: a field restored from
     // them goes on exactly as the saved one would have, compressing and failing for memory at the
     // same moves. restore() is for a field just made with the same rule, memory and coldAfter; it
@@ -139,6 +145,7 @@ private:
     std::size_t memoryBytes_ = 0, bytesUsed_ = 0;
     std::int64_t coldAfter_ = 0;
     bool outOfMemory_ = false, backAtStart_ = false;
+    bool undoing_ = false;  // within unmove()
     std::deque<Page> pages_;
     std::unique_ptr<PageTable> table_;
     Page* newest_ = nullptr;  // the hot pages, most recently entered first

@@ -1,9 +1,12 @@
 // The replay run in pieces, a frame of the whole screen taken between pieces.
 #include "formats/replay_animation.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "platform/gif_writer.h"
+#include "platform/window_view.h"
 
 namespace virn {
 
@@ -20,6 +23,45 @@ bool interrupted(std::string& error) {
 std::int64_t saturated(__int128 value) {
     return value > INT64_MAX ? INT64_MAX : std::int64_t(value);
 }
+
+// The frames of an animation: the screen as it is, or the window's view of it following an ant.
+class FrameMaker {
+public:
+    FrameMaker(const Screen& screen, const AnimationSettings& settings)
+        : settings_(settings), area_(arenaAreaOf(screen.width(), screen.height())) {
+        if (!zoomed()) return;
+        frame_.resize(std::size_t(screen.width()) * std::size_t(screen.height()));
+        view_ = centredOn({settings.zoom, 0, 0}, area_, screen.width() / 2, area_.y + area_.height / 2);
+    }
+    bool zoomed() const { return settings_.zoom > 1; }
+    bool marked() const { return settings_.zoom >= minMarkedFactor; }
+
+    const std::uint8_t* frame(const ProgramState& s, const Screen& screen) {
+        if (!zoomed()) return screen.pixels();
+        // The ants on the screen: those of the entry being replayed.
+        const int most = std::min(maxAntMarks, int(s.antTable.ants.size()) - 1);
+        const int count = s.replayEntry >= 1 ? std::clamp(s.antCount, 0, most) : 0;
+        for (int i = 1; i <= count; ++i) {
+            const Ant& ant = s.antTable.ants[std::size_t(i)];
+            marks_[i - 1] = {ant.x, ant.y, ant.heading};
+        }
+        if (settings_.follow >= 1 && settings_.follow <= count) {
+            const AntMark& ant = marks_[settings_.follow - 1];
+            view_ = centredOn(view_, area_, ant.x, ant.y);
+        }
+        markShapesOf(view_, area_, marks_, count, *shapes_);
+        drawViewFrame(screen.pixels(), screen.width(), screen.height(), view_, *shapes_, gifMarkColour, frame_.data());
+        return frame_.data();
+    }
+
+private:
+    const AnimationSettings& settings_;
+    ViewArea area_;
+    ArenaView view_;
+    AntMark marks_[maxAntMarks];
+    std::unique_ptr<MarkShapes> shapes_ = std::make_unique<MarkShapes>();
+    std::vector<std::uint8_t> frame_;
+};
 
 }  // namespace
 
@@ -58,7 +100,9 @@ bool animateWholeHistory(ProgramState& s, Screen& screen, Platform& platform, co
     const std::vector<std::int64_t> at = frameIterations(s, settings.frames);
     GifAnimation animation;
     startReplay(s, screen, platform);
-    if (!animation.open(path, screen.width(), screen.height(), settings.scale, settings.fps, error)) return false;
+    FrameMaker frames(screen, settings);
+    if (!animation.open(path, screen.width(), screen.height(), settings.scale, settings.fps, error, frames.marked()))
+        return false;
     ReplayPoller quiet;
     ReplayPoller& pieces = poller ? *poller : quiet;
     std::int64_t done = 0;
@@ -69,12 +113,12 @@ bool animateWholeHistory(ProgramState& s, Screen& screen, Platform& platform, co
             if (runReplay(s, screen, platform, false, &pieces) == ReplayStop::interrupted) return interrupted(error);
             done = target;
         }
-        animation.addFrame(screen.pixels());
+        animation.addFrame(frames.frame(s, screen));
     }
     pieces.stopAt = 0;
     if (runReplay(s, screen, platform, false, &pieces) == ReplayStop::interrupted) return interrupted(error);
     finishReplay(s);
-    animation.addFrame(screen.pixels());
+    animation.addFrame(frames.frame(s, screen));
     return animation.commit(error);
 }
 

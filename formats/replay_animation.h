@@ -16,6 +16,12 @@ struct AnimationSettings {
     int frames = 200;
     double fps = 20;
     int scale = 1;
+    // Above 1, each frame shows what the window shows at this zoom (a factor of its table) while
+    // it follows ant `follow` of the run being replayed: the arena zoomed about the ant, kept in
+    // the middle as far as the arena's edges allow, and from 4x up the ants marked. A frame whose
+    // run has no such ant keeps the view of the frame before.
+    int zoom = 1;
+    int follow = 1;
 };
 
 // The iterations done (over the whole log) at which frames 1..frames-1 are taken: the first at

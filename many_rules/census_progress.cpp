@@ -1,4 +1,4 @@
-// The census's progress bar: one line from the run's counts and each worker's running rule.
+// The census's progress bar's detail: each worker's running rule, and the longest of them.
 #include "many_rules/census_progress.h"
 
 #include <cmath>
@@ -51,16 +51,7 @@ void CensusProgress::look(const CensusRun& run, double seconds) {
         if (state.row != seen.row) seen = {state.row, state.ruleMoves, seconds};
         if (state.row >= 0 && (longest < 0 || seen.seconds < seen_[std::size_t(longest)].seconds)) longest = worker;
     }
-    const std::int64_t done = run.rowsDone(), total = run.rows();
-    const int cells = total > 0 ? int(done * 20 / total) : 20;
-    const double rate = seconds > 0 ? double(run.movesDone()) / seconds : 0;
-    const double left = done > 0 ? seconds * double(total - done) / double(done) : 0;
-    char line[160];
-    std::snprintf(line, sizeof line, "[%-20.*s] %lld/%lld rules, %.0f M moves/s, %s left", cells, "####################",
-                  (long long)done, (long long)total, rate / 1e6, clockTime(left).c_str());
-    text_ = line;
-    if (longest >= 0)
-        text_ += " | " + ruleText(run.workerState(longest), seen_[std::size_t(longest)], seconds);
+    detail_ = longest >= 0 ? ruleText(run.workerState(longest), seen_[std::size_t(longest)], seconds) : "";
 }
 
 }  // namespace virn::atlas

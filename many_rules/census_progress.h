@@ -1,5 +1,5 @@
-// The census's progress bar: the rules done, the moves a second and the time left for the whole
-// run, and for the rule that has run longest its moves of the limit, its speed and its time left.
+// What the census's progress bar shows beside the rules done: for the rule that has run longest,
+// its moves of the limit, its speed and its time left.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,8 @@ public:
     CensusProgress(const CensusList& list, CensusShard shard, std::int64_t moveLimit);
     // A look at the run, `seconds` after it started.
     void look(const CensusRun& run, double seconds);
-    // The bar as of the last look, one line without its line feed.
-    std::string text() const { return text_; }
+    // The longest running rule as of the last look; "" when none runs.
+    const std::string& detail() const { return detail_; }
 
 private:
     struct Seen {
@@ -29,7 +29,7 @@ private:
     CensusShard shard_;
     std::int64_t moveLimit_;
     std::vector<Seen> seen_;  // by worker
-    std::string text_;
+    std::string detail_;
 };
 
 // A count of moves in three figures: 987654 as it is, 98765432 as 9.88e7.

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
+#include "engine/unbounded_field.h"
+#include "formats/field_rle.h"
 #include "many_rules/worker_pool.h"
+#include "platform/files.h"
 
 namespace virn::atlas {
 
@@ -34,7 +37,7 @@ CensusResult restoreResult(ByteReader& in) {
 }  // namespace
 
 CensusRun::CensusRun(const CensusList& list, CensusShard shard, CensusSettings settings)
-    : list_(list), shard_(shard) {
+    : list_(list), shard_(shard), rleFolder_(settings.rleFolder) {
     const int workers = int(std::clamp<std::int64_t>(rows(), 1, std::max(1, settings.workers)));
     limits_.moves = settings.moves;
     limits_.memoryBytes = settings.memoryBytes / std::size_t(workers);
@@ -78,8 +81,11 @@ bool CensusRun::runRow(int worker, std::int64_t row) {
     }
     CensusWatch& watch = *watches_[std::size_t(worker)];
     const std::unique_ptr<RuleCensus> census = begin(worker, row);
+    const std::string rule = list_.rule(shard_.position(row));
+    const CensusFieldSink sink = [&](const UnboundedField& field, const CensusResult& end) { writeRle(field, end, rule); };
     RuleCensus::Outcome outcome;
-    while ((outcome = census->run(&watch)) == RuleCensus::Outcome::parked) park(worker);
+    while ((outcome = census->run(&watch, rleFolder_.empty() ? nullptr : &sink)) == RuleCensus::Outcome::parked)
+        park(worker);
     Slot& slot = *slots_[std::size_t(worker)];
     std::lock_guard<std::mutex> lock(mutex_);
     slot.census = nullptr;
@@ -100,6 +106,21 @@ bool CensusRun::run(const std::function<void()>& tick) {
     pool.work = [this](int worker, std::int64_t row) { return runRow(worker, row); };
     pool.tick = tick;
     return runPool(pool) == rows();
+}
+
+// On the worker's thread: the file is the worker's own, and only a failure is shared.
+void CensusRun::writeRle(const UnboundedField& field, const CensusResult& result, std::string_view rule) {
+    const std::string path = rleFolder_ + "/" + std::string(rule) + ".rle";
+    SaveFile file;
+    if (file.open(path)) {
+        file.write(unboundedFieldRle(field, rule, result.moves));
+        if (file.commit()) {
+            rleWritten_.fetch_add(1);
+            return;
+        }
+    }
+    std::lock_guard<std::mutex> lock(rleErrorsHeld_);
+    rleErrors_.push_back(path + ": " + file.error());
 }
 
 void CensusRun::stop() {

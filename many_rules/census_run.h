@@ -35,6 +35,7 @@ struct CensusSettings {
     std::int64_t moves = 100'000'000;                 // per rule
     std::size_t memoryBytes = std::size_t(1) << 32;  // for the whole run, shared evenly by the workers
     int workers = 1;
+    std::string rleFolder;  // when set, each rule's field at the end of its run goes there as RULE.rle
 };
 
 struct CensusTally {
@@ -74,6 +75,9 @@ public:
     // The result of row `row` (the rule at shard.position(row)), once run() returned true.
     const CensusResult& result(std::int64_t row) const { return results_[std::size_t(row)]; }
     CensusTally tally() const;
+    // The RLE files written so far, and what went wrong with the others (after run() returned).
+    std::int64_t rleWritten() const { return rleWritten_.load(); }
+    const std::vector<std::string>& rleErrors() const { return rleErrors_; }
 
 private:
     struct Slot {
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<RuleCensus> begin(int worker, std::int64_t row);
     void park(int worker);
     bool allParked() const;
+    void writeRle(const UnboundedField& field, const CensusResult& result, std::string_view rule);
 
     const CensusList& list_;
     CensusShard shard_;
@@ -98,6 +103,10 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool saving_ = false;                                // under mutex_
+    std::string rleFolder_;
+    std::atomic<std::int64_t> rleWritten_{0};
+    std::mutex rleErrorsHeld_;
+    std::vector<std::string> rleErrors_;
 };
 
 }  // namespace virn::atlas

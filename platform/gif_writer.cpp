@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/screen.h"
+#include "platform/view.h"
 
 namespace virn {
 
@@ -19,11 +20,13 @@ int writeToSaveFile(GifFileType* gif, const GifByteType* data, int length) {
     return length;
 }
 
-ColorMapObject* paletteMap() {
-    GifColorType colours[16];
+// The 16 colours, and with the marks a table of 32 whose entry gifMarkColour is theirs.
+ColorMapObject* paletteMap(bool marks) {
+    GifColorType colours[32] = {};
     for (int i = 0; i < 16; ++i)
         colours[i] = GifColorType{GifByteType(vgaPalette[i] >> 16), GifByteType(vgaPalette[i] >> 8), GifByteType(vgaPalette[i])};
-    return GifMakeMapObject(16, colours);
+    colours[gifMarkColour] = GifColorType{GifByteType(antMarkColour >> 16), GifByteType(antMarkColour >> 8), GifByteType(antMarkColour)};
+    return GifMakeMapObject(marks ? 32 : 16, colours);
 }
 
 std::string gifError(int code) {
@@ -70,6 +73,7 @@ struct GifAnimation::Encoder {
     SaveFile file;
     GifFileType* gif = nullptr;
     int width = 0, height = 0, scale = 1, frames = 0, failure = 0;
+    std::uint8_t mask = 15;  // the palette's indices: 15, or 31 with the marks' colour
     double fps = 20;
     std::vector<std::uint8_t> previous;
     std::vector<GifByteType> row;  // one enlarged row of the rectangle
@@ -94,14 +98,14 @@ namespace {
 
 // A colour that no changed pixel of the rectangle has, to mark the unchanged ones as transparent
 // (long runs of it compress to almost nothing); none for the first frame or when all are in use.
-int unusedColour(const std::uint8_t* before, const std::uint8_t* after, int width, const Rectangle& r) {
-    bool used[16] = {};
+int unusedColour(const std::uint8_t* before, const std::uint8_t* after, int width, const Rectangle& r, std::uint8_t mask) {
+    bool used[32] = {};
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
             const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
-            if (before[i] != after[i]) used[after[i] & 15] = true;
+            if (before[i] != after[i]) used[after[i] & mask] = true;
         }
-    for (int colour = 0; colour < 16; ++colour)
+    for (int colour = 0; colour <= mask; ++colour)
         if (!used[colour]) return colour;
     return NO_TRANSPARENT_COLOR;
 }
@@ -109,7 +113,7 @@ int unusedColour(const std::uint8_t* before, const std::uint8_t* after, int widt
 }  // namespace
 
 void GifAnimation::Encoder::putRectangle(const std::uint8_t* pixels, const Rectangle& r) {
-    const int clear = frames == 0 ? NO_TRANSPARENT_COLOR : unusedColour(previous.data(), pixels, width, r);
+    const int clear = frames == 0 ? NO_TRANSPARENT_COLOR : unusedColour(previous.data(), pixels, width, r, mask);
     GraphicsControlBlock control{DISPOSE_DO_NOT, false, delayOf(frames), clear};
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
@@ -120,8 +124,8 @@ void GifAnimation::Encoder::putRectangle(const std::uint8_t* pixels, const Recta
     for (int y = r.top; y < r.bottom; ++y) {
         const std::size_t at = std::size_t(y) * std::size_t(width);
         for (int x = r.left; x < r.right; ++x) {
-            const std::uint8_t now = pixels[at + std::size_t(x)] & 15;
-            const bool same = clear != NO_TRANSPARENT_COLOR && now == (previous[at + std::size_t(x)] & 15);
+            const std::uint8_t now = pixels[at + std::size_t(x)] & mask;
+            const bool same = clear != NO_TRANSPARENT_COLOR && now == (previous[at + std::size_t(x)] & mask);
             std::fill_n(row.begin() + (x - r.left) * scale, scale, GifByteType(same ? clear : now));
         }
         for (int copy = 0; copy < scale; ++copy)
@@ -135,10 +139,12 @@ GifAnimation::~GifAnimation() {
     if (encoder_ && encoder_->gif) EGifCloseFile(encoder_->gif, nullptr);
 }
 
-bool GifAnimation::open(const std::string& path, int width, int height, int scale, double fps, std::string& error) {
+bool GifAnimation::open(const std::string& path, int width, int height, int scale, double fps, std::string& error,
+                        bool marks) {
     encoder_ = std::make_unique<Encoder>();
     Encoder& e = *encoder_;
     e.width = width, e.height = height, e.scale = scale, e.fps = fps;
+    e.mask = marks ? 31 : 15;
     e.previous.assign(std::size_t(width) * std::size_t(height), 0);
     e.row.resize(std::size_t(width) * std::size_t(scale));
     if (!e.file.open(path)) {
@@ -152,8 +158,8 @@ bool GifAnimation::open(const std::string& path, int width, int height, int scal
         return false;
     }
     EGifSetGifVersion(e.gif, true);
-    ColorMapObject* map = paletteMap();
-    e.check(EGifPutScreenDesc(e.gif, width * scale, height * scale, 4, 0, map));
+    ColorMapObject* map = paletteMap(marks);
+    e.check(EGifPutScreenDesc(e.gif, width * scale, height * scale, marks ? 5 : 4, 0, map));
     GifFreeMapObject(map);
     e.putLoopExtension();
     return true;

@@ -12,6 +12,9 @@
 
 namespace virn {
 
+// The palette index of the ants' mark colour in an animation that has it.
+inline constexpr std::uint8_t gifMarkColour = 16;
+
 // One animation being written. Its bytes go through the file layer's save routine, so a failure
 // leaves no partial file and the previous file intact.
 class GifAnimation {
@@ -22,8 +25,10 @@ public:
     GifAnimation& operator=(const GifAnimation&) = delete;
 
     // Starts an animation of `width` x `height` frames, each pixel shown as `scale` x `scale`,
-    // `fps` frames a second (1..50). False with `error` set when it cannot be started.
-    bool open(const std::string& path, int width, int height, int scale, double fps, std::string& error);
+    // `fps` frames a second (1..50). With `marks` the palette has the ants' mark colour as well,
+    // as index gifMarkColour. False with `error` set when it cannot be started.
+    bool open(const std::string& path, int width, int height, int scale, double fps, std::string& error,
+              bool marks = false);
     // Adds a frame of width x height palette indices, row after row. Allocates nothing.
     void addFrame(const std::uint8_t* pixels);
     // Ends the file and puts it in place. False with `error` set on any failure since open.

@@ -41,7 +41,6 @@ public:
     // Polls find no key until text row `row` contains `text`.
     HeadlessPlatform& waitForText(int row, std::string text);
     bool scriptDone() const { return script_.empty(); }
-    std::size_t stepsLeft() const { return script_.size(); }
 
     // Display: any size of the mode table is available unless refused.
     bool setMode(int width, int height) override;
@@ -60,8 +59,8 @@ public:
     void showProgress(double share) override { progress_ = share; }
     void present() override { ++presents_; }
     double clock() override { return now_; }
-    std::uint64_t timeOfDaySeed() override { return seed_; }
-    void setSeed(std::uint64_t seed) { seed_ = seed; }
+    // A fixed seed, so that a scripted session places its ants the same way every time.
+    std::uint64_t timeOfDaySeed() override { return 12345; }
 
     void wantClicks(bool wanted) override { clicksWanted_ = wanted; }
     bool lastClick(int& x, int& y) override;
@@ -95,7 +94,6 @@ private:
     long polls_ = 0;
     long presents_ = 0;
     double progress_ = -1;
-    std::uint64_t seed_ = 12345;
     bool refuseModes_ = false;
     bool displayOpen_ = false;
     bool clicksWanted_ = false;

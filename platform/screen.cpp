@@ -137,7 +137,6 @@ void Screen::printLine(std::string_view text) {
 }
 
 void Screen::printInt(long long value) { print(intText(value)); }
-void Screen::printWhole(long long value) { print(wholeText(value)); }
 
 void Screen::printIntInPlace(int row, int column, long long value) {
     char buffer[24];

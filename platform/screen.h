@@ -50,7 +50,6 @@ public:
     void print(std::string_view text);
     void printLine(std::string_view text = {});  // print, then move to column 1 of the next row
     void printInt(long long value);    // 16- and 32-bit fields: sign place, digits, one blank
-    void printWhole(long long value);  // whole-number fields: sign place and digits
     // A 16- or 32-bit field at (row, column), painting only the cells whose character changes:
     // cheap enough for a counter refreshed on every pass, and it allocates nothing.
     void printIntInPlace(int row, int column, long long value);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace virn {
 
@@ -56,6 +57,9 @@ struct AntMark {
 inline constexpr int maxAntMarks = 256;
 // From this factor up each ant's cell is outlined and its heading shown.
 inline constexpr int minMarkedFactor = 4;
+// The marks' colour as 0xRRGGBB: the colour farthest from all sixteen of the palette (a yellow
+// green), framed in black, so that a mark shows on every colour.
+inline constexpr std::uint32_t antMarkColour = 0xAAD700;
 
 // The index of the mark nearest the screen pixel (x, y), the first of equals; -1 when there is none.
 int nearestAnt(const AntMark* marks, int count, int x, int y);

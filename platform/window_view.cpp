@@ -1,7 +1,8 @@
-// The window's view as the mouse moves it, and the ants' marks over it.
+// The window's view as the mouse moves it, the ants' marks over it, and the view drawn as a frame.
 #include "platform/window_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace virn {
 
@@ -126,21 +127,53 @@ void WindowView::followAnt() {
     if (view_.factor > 1) setView(centredOn(view_, area_, ant.x, ant.y));
 }
 
-void WindowView::markShapes(MarkShapes& shapes) const {
+void WindowView::markShapes(MarkShapes& shapes) const { markShapesOf(view_, area_, marks_, markCount_, shapes); }
+
+void markShapesOf(const ArenaView& view, const ViewArea& area, const AntMark* marks, int count, MarkShapes& shapes) {
     shapes.frames = shapes.wedgeCount = 0;
-    if (view_.factor < minMarkedFactor) return;
-    const int f = view_.factor;
-    for (int i = 0; i < markCount_; ++i) {
+    if (view.factor < minMarkedFactor) return;
+    const int f = view.factor;
+    for (int i = 0; i < std::min(count, maxAntMarks); ++i) {
         int left = 0, top = 0;
-        if (!blockAt(view_, area_, marks_[i].x, marks_[i].y, left, top)) continue;
+        if (!blockAt(view, area, marks[i].x, marks[i].y, left, top)) continue;
         shapes.outerFrames[shapes.frames] = {left - 2, top - 2, f + 4, f + 4};
         shapes.innerFrames[shapes.frames] = {left - 1, top - 1, f + 2, f + 2};
         ++shapes.frames;
         Span spans[maxWedgeSpans];
-        const int n = headingWedge(f, marks_[i].heading, spans);
+        const int n = headingWedge(f, marks[i].heading, spans);
         for (int k = 0; k < n; ++k)
             shapes.wedges[shapes.wedgeCount++] = {left + spans[k].x, top + spans[k].y, spans[k].width, spans[k].height};
     }
+}
+
+namespace {
+
+// Rectangles' pixels in one colour, cut to the area: their outlines alone, or filled.
+void paintSpans(std::uint8_t* frame, int width, const ViewArea& area, const Span* spans, int count, std::uint8_t colour,
+                bool filled) {
+    for (int i = 0; i < count; ++i) {
+        const Span& r = spans[i];
+        for (int y = std::max(r.y, area.y); y < std::min(r.y + r.height, area.y + area.height); ++y)
+            for (int x = std::max(r.x, area.x); x < std::min(r.x + r.width, area.x + area.width); ++x)
+                if (filled || y == r.y || y == r.y + r.height - 1 || x == r.x || x == r.x + r.width - 1)
+                    frame[std::size_t(y) * std::size_t(width) + std::size_t(x)] = colour;
+    }
+}
+
+}  // namespace
+
+void drawViewFrame(const std::uint8_t* pixels, int width, int height, const ArenaView& view, const MarkShapes& shapes,
+                   std::uint8_t markColour, std::uint8_t* frame) {
+    const ViewArea area = arenaAreaOf(width, height);
+    std::memcpy(frame, pixels, std::size_t(width) * std::size_t(area.y));
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const std::uint8_t* source = pixels + std::size_t(view.top + (y - area.y) / view.factor) * std::size_t(width);
+        std::uint8_t* target = frame + std::size_t(y) * std::size_t(width);
+        for (int x = area.x; x < area.x + area.width; ++x) target[x] = source[view.left + (x - area.x) / view.factor];
+    }
+    paintSpans(frame, width, area, shapes.outerFrames, shapes.frames, 0, false);
+    paintSpans(frame, width, area, shapes.innerFrames, shapes.frames, markColour, false);
+    paintSpans(frame, width, area, shapes.wedges, shapes.wedgeCount, markColour, true);
 }
 
 }  // namespace virn

@@ -4,6 +4,7 @@
 // Free of SDL, so that it is tested headless; the window turns its events into these calls.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/view.h"
@@ -22,6 +23,16 @@ struct MarkShapes {
     Span wedges[maxAntMarks * maxWedgeSpans];
     int frames = 0, wedgeCount = 0;
 };
+
+// The marks of `count` ants over `view` of `area`; none below minMarkedFactor.
+void markShapesOf(const ArenaView& view, const ViewArea& area, const AntMark* marks, int count, MarkShapes& shapes);
+
+// The window's picture at `view` drawn into `frame`, width x height palette indices like the
+// screen's `pixels`: the text rows above the area as they are, the area zoomed, and the marks'
+// frames in colour 0 and `markColour` and their wedges in `markColour`, cut to the area, in the
+// order the window draws them. For pictures of what the window shows (animations).
+void drawViewFrame(const std::uint8_t* pixels, int width, int height, const ArenaView& view, const MarkShapes& shapes,
+                   std::uint8_t markColour, std::uint8_t* frame);
 
 class WindowView {
 public:

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "many_rules/census_rows.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/progress_bar.h"
 
 namespace {
 
@@ -58,6 +60,8 @@ const char* usageTemplate =
     "Output:\n"
     "  -o FILE             the file to write (default, or -: standard output)\n"
     "  --json              one JSON object a line instead of CSV\n"
+    "  --rle DIR           also each rule's field at the end of its run, as DIR/RULE.rle: an RLE field\n"
+    "                      with its own rule table, which programs that read the format run on\n"
     "  --shard K/N         only the rules at positions K, K+N, K+2N, ... (K from 1), as a shard file\n"
     "  --merge OUT PART... the shard files' rows, back in one output as one run writes it\n"
     "  -h, --help          this text;  --version  the version\n"
@@ -78,7 +82,7 @@ constexpr std::size_t maxPathEcho = 1000;
 
 struct Options {
     std::vector<std::string> rules, ruleFiles;
-    std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output, shard, merge, checkpoint;
+    std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output, shard, merge, rle, checkpoint;
     double checkpointEvery = 300;
     int ruleNumberMode = 3;
     int workers = 0;  // 0: the cores this process may run on
@@ -104,6 +108,7 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--merge", o.merge);
     app.add_option("--checkpoint", o.checkpoint);
     app.add_option("--checkpoint-every", o.checkpointEvery);
+    app.add_option("--rle", o.rle);
 }
 
 // Bytes with an optional K, M, G or T (powers of 1024), such as 8G, 512M or 1e9.
@@ -158,8 +163,9 @@ int defaultWorkers() {
 // The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
 std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard files";
+    if (!o.merge.empty() && !o.output.empty()) return "--merge names its output: no -o";
     if (!o.merge.empty() && !o.checkpoint.empty()) return "--merge takes no --checkpoint";
-    if (!o.merge.empty()) return o.output.empty() ? "" : "--merge names its output: no -o";
+    if (!o.merge.empty()) return o.rle.empty() ? "" : "--merge makes no fields: no --rle";
     if (!(o.checkpointEvery >= 0.01 && o.checkpointEvery <= 1e7)) return "--checkpoint-every: seconds, from 0.01";
     if (!virn::parseWholeCount(o.moves, 1e18, o.settings.moves)) return "--moves: a whole number from 0 to 1e18";
     if (o.memory.empty()) o.settings.memoryBytes = defaultMemory();
@@ -168,6 +174,7 @@ std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!o.letters.empty() && !parseLetterRange(o.letters, lettersFrom, lettersTo))
         return "--letters: N or FROM..TO, from 2 to 16 letters";
     o.settings.workers = o.workers > 0 ? o.workers : defaultWorkers();
+    o.settings.rleFolder = o.rle;
     return "";
 }
 
@@ -201,13 +208,6 @@ extern "C" void onInterrupt(int) { interrupted = 1; }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The bar on a terminal, redrawn in place.
-void drawBar(CensusProgress& progress, const CensusRun& run, std::chrono::steady_clock::time_point start) {
-    progress.look(run, secondsSince(start));
-    std::fprintf(stderr, "\r%s\033[K", progress.text().c_str());
-    std::fflush(stderr);
 }
 
 void printSummary(const CensusRun& run, double seconds) {
@@ -304,6 +304,11 @@ int runCensus(const Options& o, const CensusList& list) {
                      (long long)rows, (long long)maxCensusRows);
         return 2;
     }
+    std::error_code failed;
+    if (!o.rle.empty() && !std::filesystem::is_directory(o.rle) && !std::filesystem::create_directories(o.rle, failed)) {
+        std::fprintf(stderr, "virn-census: %s: cannot be made\n", printable(o.rle, maxPathEcho).c_str());
+        return 1;
+    }
     signal(SIGINT, onInterrupt);
     signal(SIGTERM, onInterrupt);
     CensusRun run(list, o.split, o.settings);
@@ -314,6 +319,7 @@ int runCensus(const Options& o, const CensusList& list) {
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const auto start = std::chrono::steady_clock::now();
     CensusProgress progress(list, o.split, o.settings.moves);
+    virn::ProgressBar bar("rules", "moves/s");  // rules done, moves a second, time left
     bool stopping = false;
     const bool finished = run.run([&] {
         if (interrupted && !stopping) {
@@ -322,16 +328,20 @@ int runCensus(const Options& o, const CensusList& list) {
             stopping = true;
         }
         if (!stopping) checkpoint.tick(run, false);
-        if (terminal) drawBar(progress, run, start);
+        if (!terminal) return;
+        progress.look(run, secondsSince(start));
+        bar.show(run.rowsDone(), run.rows(), double(run.movesDone()), progress.detail().c_str());
     });
-    if (terminal) std::fputc('\n', stderr);
+    bar.end();
     if (!finished || interrupted) {
         file.abandon();
         if (checkpoint.written())
             std::fprintf(stderr, "virn-census: stopped; the run so far is in %s, and the same command goes on from there\n",
                          printable(checkpoint.path(), maxPathEcho).c_str());
-        else
-            std::fputs("virn-census: stopped; nothing written\n", stderr);
+        if (run.rleWritten() > 0)
+            std::fprintf(stderr, "virn-census: stopped; no census written, %lld RLE files written to %s\n",
+                         (long long)run.rleWritten(), printable(o.rle, maxPathEcho).c_str());
+        if (!checkpoint.written() && run.rleWritten() == 0) std::fputs("virn-census: stopped; nothing written\n", stderr);
         return 130;
     }
     const std::string settings = list.identity() + " moves " + std::to_string(o.settings.moves);
@@ -339,7 +349,9 @@ int runCensus(const Options& o, const CensusList& list) {
     if (!finishOutput(o.output, file)) return 1;
     checkpoint.remove();
     printSummary(run, secondsSince(start));
-    return 0;
+    for (const std::string& error : run.rleErrors())
+        std::fprintf(stderr, "virn-census: %s\n", printable(error, maxPathEcho).c_str());
+    return run.rleErrors().empty() ? 0 : 1;
 }
 
 int mergeParts(const Options& o) {

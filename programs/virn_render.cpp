@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/field_rle.h"
 #include "formats/history_file.h"
 #include "formats/history_load.h"
 #include "formats/history_picture.h"
@@ -26,12 +27,15 @@
 #include "engine/arena_pictures.h"
 #include "engine/screen_setup.h"
 #include "platform/command_line.h"
+#include "platform/view.h"
 
 namespace {
 
 const char* usage =
     "Usage: virn-render FILE.vrn -o OUT.png\n"
-    "       virn-render FILE.vrn --animate OUT.gif [--frames N] [--fps F] [--scale S] [-o OUT.png]\n"
+    "       virn-render FILE.vrn --animate OUT.gif [--frames N] [--fps F] [--scale S] [--zoom Z [--follow N]]\n"
+    "                   [-o OUT.png] [--rle OUT.rle]\n"
+    "       virn-render FILE.vrn --rle OUT.rle\n"
     "       virn-render --size N FILE.vrn -o OUT.png\n"
     "\n"
     "Replays the history file FILE.vrn (as saved by VIRN's history menu, or a picture VIRN saved,\n"
@@ -49,6 +53,13 @@ const char* usage =
     "  --frames N   frames of the animation, 1 to 100000 (default 200)\n"
     "  --fps F      frames a second, 1 to 50 (default 20)\n"
     "  --scale S    the animation's pixels enlarged S times, 1 to 16 (default 1)\n"
+    "  --zoom Z     each frame shows the arena zoomed Z times (1, 2, 3, 4, 6, 8, 12 or 16) about the\n"
+    "               ant followed, as the window does when it follows an ant: the ant kept in the\n"
+    "               middle as far as the arena's edges allow, the ants marked from 4x up\n"
+    "  --follow N   the ant followed, numbered in its run (default 1)\n"
+    "  --rle OUT.rle  the arena after the replay as an RLE field that carries its own rule table, so\n"
+    "               that programs that read the format run it on one generation an iteration;\n"
+    "               - writes it to standard output\n"
     "  --size N     a thumbnail instead: OUT.png is the arena alone fitted in N x N pixels\n"
     "               (1 to 4096), each block its most frequent trail colour, as the atlas's tiles;\n"
     "               a history that asks for more than 500 million ant-steps (a few seconds) is\n"
@@ -66,7 +77,7 @@ const char* usage =
 constexpr long double maxThumbnailAntSteps = 500e6;
 
 struct Arguments {
-    std::string input, output, animation;
+    std::string input, output, animation, rle;
     virn::AnimationSettings animate;
     int size = 0;  // a thumbnail's side; 0 for the whole screen
 };
@@ -81,12 +92,18 @@ int parseArguments(int argc, char** argv, Arguments& args) {
     app.add_option("--fps", args.animate.fps)->check(CLI::Range(1.0, 50.0));
     app.add_option("--scale", args.animate.scale)->check(CLI::Range(1, 16));
     app.add_option("--size", args.size)->check(CLI::Range(1, 4096))->excludes("--animate");
+    app.add_option("--rle", args.rle)->excludes("--size");
+    auto* zoom = app.add_option("--zoom", args.animate.zoom)->check(CLI::IsMember(virn::zoomFactors));
+    app.add_option("--follow", args.animate.follow)->check(CLI::Range(1, virn::maxAnts))->needs(zoom);
     if (int status = virn::parseCommandLine(app, argc, argv, usage); status >= 0) return status;
+    const int toStandardOutput = (args.output == "-") + (args.animation == "-") + (args.rle == "-");
     const char* missing = args.input.empty()                                ? "the history file FILE.vrn is missing"
-                          : args.output.empty() && args.animation.empty()   ? "-o OUT.png (or --animate OUT.gif) is missing"
+                          : args.output.empty() && args.animation.empty() && args.rle.empty()
+                              ? "-o OUT.png (or --animate OUT.gif, or --rle OUT.rle) is missing"
+                          : args.animate.zoom > 1 && args.animation.empty() ? "--zoom needs --animate OUT.gif"
                           : args.size > 0 && args.output.empty()            ? "--size needs -o OUT.png"
                           : args.size > 0 && args.output == "-"             ? "--size writes a file, not -"
-                          : args.output == "-" && args.animation == "-"     ? "-o and --animate cannot both be -"
+                          : toStandardOutput > 1                            ? "only one of -o, --animate and --rle can be -"
                           : !(args.animate.fps >= 1 && args.animate.fps <= 50) ? "--fps: a number from 1 to 50"
                                                                             : nullptr;
     if (!missing) return -1;
@@ -108,6 +125,38 @@ bool writePicture(const virn::Screen& screen, const std::vector<virn::PngText>& 
         return false;
     }
     return true;
+}
+
+// The bytes to the named file through the save routine, or to standard output for "-".
+bool writeText(const std::string& text, const std::string& output, std::string& error) {
+    if (output == "-") {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
+        error = std::string("cannot write: ") + std::strerror(errno);
+        return false;
+    }
+    virn::SaveFile file;
+    if (file.open(output)) {
+        file.write(text);
+        if (file.commit()) return true;
+    }
+    error = file.error();
+    return false;
+}
+
+// The arena after the replay as an RLE field with its table; what it cannot carry is said.
+bool writeRle(const virn::ProgramState& state, const virn::Screen& screen, const std::string& output,
+              std::string& error) {
+    std::string text, warning;
+    if (!virn::arenaRle(state, screen, text, error, warning)) return false;
+    if (!warning.empty()) std::fprintf(stderr, "virn-render: %s: %s\n", output.c_str(), warning.c_str());
+    return writeText(text, output, error);
+}
+
+// Why the last run of the history cannot be written as an RLE field, before the replay is made.
+std::string rleRefusalOf(const virn::ProgramState& state) {
+    if (state.historyCount < 1) return "";
+    const virn::HistoryEntry& last = state.historyLog.entries[std::size_t(state.historyCount)];
+    return virn::rleRefusal(last.ruleSetText, last.antCount);
 }
 
 // The arena fitted in size x size, as a plain picture.
@@ -189,7 +238,7 @@ Outcome replayWatched(const Arguments& args, virn::ProgramState& state, virn::Sc
     if (animation.empty()) virn::replayWholeHistory(state, screen, platform, &watch);
     else animationWritten = virn::animateWholeHistory(state, screen, platform, args.animate, animation, error, &watch);
     bar.end();
-    if (animationWritten) return ctrlC && !args.output.empty() ? Outcome::interrupted : Outcome::done;
+    if (animationWritten) return ctrlC && !(args.output.empty() && args.rle.empty()) ? Outcome::interrupted : Outcome::done;
     if (watch.interrupted() || ctrlC) return Outcome::interrupted;
     return animation.empty() ? Outcome::done : Outcome::failed;
 }
@@ -237,6 +286,13 @@ int main(int argc, char** argv) {
         return 3;
     }
 
+    if (!args.rle.empty()) {
+        if (const std::string refusal = rleRefusalOf(*state); !refusal.empty()) {
+            std::fprintf(stderr, "virn-render: %s: %s\n", args.rle.c_str(), refusal.c_str());
+            return 1;
+        }
+    }
+
     // As after a load in the program: the replay runs with no delay.
     state->fastReplay = 1;
     std::signal(SIGINT, noteInterrupt);
@@ -258,6 +314,10 @@ int main(int argc, char** argv) {
             return 1;
     }
 
+    if (!args.rle.empty() && !writeRle(*state, screen, args.rle, error)) {
+        std::fprintf(stderr, "virn-render: %s: %s\n", args.rle.c_str(), error.c_str());
+        return 1;
+    }
     std::string warning;
     const std::vector<virn::PngText> texts = virn::pictureTexts(*state, &warning);
     if (!args.output.empty() && args.size == 0 && !warning.empty())

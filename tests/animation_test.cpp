@@ -197,9 +197,63 @@ TEST_F(AnimationTest, RendererWritesTheAnimationBesideTheStill) {
         for (int x = 0; x < width; ++x)
             ASSERT_EQ(frames[4][std::size_t(y * width + x)], still[std::size_t(y / 2 * stillWidth + x / 2)]) << x << "," << y;
 
-    for (const char* wrong : {" --frames 0", " --fps 60", " --scale 1.5", " --frames"}) {
+    for (const char* wrong : {" --frames 0", " --fps 60", " --scale 1.5", " --frames", " --zoom 5", " --zoom 0",
+                              " --zoom 4 --follow 0", " --zoom 4 --follow 201", " --follow 2"}) {
         const std::string bad = renderer + " " + path("runs.vrn") + " --animate " + path("b.gif") + wrong + " 2>/dev/null";
         EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 2) << wrong;
+    }
+}
+
+// Following ant N of each run at zoom 8: in every frame whose run has that ant, the ant's block
+// is the one at the middle of the area below the text rows, framed as the window frames it; the
+// blocks about it are the cells about the ant, and the text rows are the screen's. A run without
+// the ant keeps the view of the frame before. The program's --zoom and --follow give the same bytes.
+TEST_F(AnimationTest, AFollowedAnimationKeepsTheAntInTheMiddleOfEveryFrame) {
+    // Mode 18 at 8x: 80 x 56 cells shown, the followed one's block at window (320, 256).
+    const int blockX = 320, blockY = 32 + 28 * 8;
+    for (const int follow : {1, 2}) {
+        SCOPED_TRACE(follow);
+        auto s = loaded();
+        std::string error;
+        AnimationSettings settings{12, 20, 1};
+        settings.zoom = 8;
+        settings.follow = follow;
+        ASSERT_TRUE(animateWholeHistory(s->state, s->screen, s->platform, settings, path("f.gif"), error)) << error;
+        const Ant ant = s->state.antTable.ants[std::size_t(follow)];
+        int width = 0, height = 0;
+        Frames frames;
+        std::vector<int> delays;
+        ASSERT_TRUE(readGifFrames(readFile("f.gif"), width, height, frames, delays, error)) << error;
+        ASSERT_EQ(frames.size(), 12u);
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 480);
+        auto at = [&](const std::vector<std::uint8_t>& frame, int x, int y) { return int(frame[std::size_t(y * 640 + x)]); };
+        // Frames 1 to 9 fall in the first run, of one ant: the second ant is followed only after.
+        for (std::size_t k = follow == 1 ? 0 : 9; k < frames.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(at(frames[k], blockX - 1, blockY + 4), gifMarkColour);
+            EXPECT_EQ(at(frames[k], blockX + 8, blockY + 4), gifMarkColour);
+            EXPECT_EQ(at(frames[k], blockX - 2, blockY + 4), 0);
+        }
+        const std::vector<std::uint8_t>& last = frames.back();
+        for (int dx = -30; dx <= 30; ++dx) {
+            if (dx >= -1 && dx <= 1) continue;  // the ant's mark and its frame
+            EXPECT_EQ(at(last, blockX + 8 * dx + 3, blockY + 3), s->screen.pixel(ant.x + dx, ant.y)) << dx;
+        }
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 640; ++x) ASSERT_EQ(at(last, x, y), s->screen.pixel(x, y));
+        if (follow == 2) {  // the first run's frames keep the first view, about the area's middle
+            const std::vector<std::uint8_t> first = pictureAt(1, frameIterations(s->state, 12)[0]);
+            for (int c = 0; c < 80; ++c)
+                EXPECT_EQ(at(frames[0], 8 * c + 3, 32 + 8 * 50 + 3), first[std::size_t((228 + 50) * 640 + 280 + c)]) << c;
+        }
+
+        writeFile("runs.vrn", twoRuns);
+        const std::string renderer = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "virn-render").string();
+        const std::string command = renderer + " " + path("runs.vrn") + " --animate " + path("p.gif") +
+                                    " --frames 12 --zoom 8 --follow " + std::to_string(follow) + " 2>/dev/null";
+        ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+        EXPECT_TRUE(readFile("p.gif") == readFile("f.gif"));
     }
 }
 

@@ -204,9 +204,9 @@ TEST_F(AntStepFixture, NoRulesMeansNoStep) {
 }
 
 // How the engine steps: as stepPasses chooses, or always by one of the forms of the loop: the
-// branching one, the branch-free one (selects for many ants, the pointer for one) or the one on a
+// branching one, its rival (the lookup form for many ants, the pointer for one) or the one on a
 // marked border (words for many ants, the pointer for one; plans with strays as chosen).
-enum class Form { chosen, branching, branchFree, marked };
+enum class Form { chosen, branching, rival, marked };
 
 long advance(const StepPlan& plan, Screen& screen, long n, bool stopAtWall, int& wallHit, Form form) {
     const bool single = plan.antCount == 1 && antsInArena(plan);
@@ -215,8 +215,8 @@ long advance(const StepPlan& plan, Screen& screen, long n, bool stopAtWall, int&
         case Form::branching:
             return single ? antstep::singleAntBranching(plan, n, stopAtWall, wallHit)
                           : antstep::manyAntsBranching(plan, screen, n, stopAtWall, wallHit);
-        case Form::branchFree: {
-            if (!single) return antstep::manyAntsSelecting(plan, screen, n, stopAtWall, wallHit);
+        case Form::rival: {
+            if (!single) return antstep::manyAntsLookup(plan, screen, n, stopAtWall, wallHit);
             const BorderGuard marked(plan);
             return antstep::singleAntPointer(plan, n, stopAtWall, wallHit);
         }
@@ -249,7 +249,7 @@ TEST_F(AntStepFixture, TablesAndLoopsStepAsTheRulesSay) {
         {"RL", 0, 200, 0, 2000},
         {"LRRRRRLLRRRLRLLR:RRL:LLRR", 2, 200, 3, 1000},
     };
-    for (Form form : {Form::chosen, Form::branching, Form::branchFree, Form::marked})
+    for (Form form : {Form::chosen, Form::branching, Form::rival, Form::marked})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.rules) + " form " + std::to_string(int(form)));
             s.screen.clear();

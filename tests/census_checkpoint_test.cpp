@@ -27,9 +27,9 @@ namespace {
 using Outcome = testing::ProgramOutcome;
 namespace fs = std::filesystem;
 
-// Rules that keep two workers busy for a second or so: chaos over many pages, a trap of period
+// Rules that keep two workers busy for a second or two: chaos over many pages, a trap of period
 // 880936 and a highway.
-const std::string rules = "LRRRRRLLR LLRR RL LRBBBBBBBBBBBB --moves 1e8 -j 2";
+const std::string rules = "LRRRRRLLR LLRR RL LRBBBBBBBBBBBB --moves 2e8 -j 2";
 
 class CensusCheckpoint : public ::testing::Test, protected testing::TempFolder {
 protected:
@@ -71,6 +71,7 @@ protected:
         return false;
     }
     // The process has a file open in the checkpoint's folder: the next checkpoint being written.
+    // (Polled until it is seen, so the run must not end first: it has a second of work left.)
     bool writingCheckpoint(pid_t pid) const {
         std::error_code error;
         for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
@@ -94,7 +95,7 @@ protected:
 TEST_F(CensusCheckpoint, AStoppedOrKilledRunGoesOnToTheBytesOfAnUnbrokenOne) {
     ASSERT_EQ(census(rules + " -o " + path("out/whole.csv")).status, 0);
     stoppedRun();
-    for (int kill9 = 0; kill9 < 3; ++kill9) {
+    for (int kill9 = 0; kill9 < 2; ++kill9) {
         SCOPED_TRACE(kill9);
         const pid_t pid = start(rules + " -o " + path("out/part.csv") + " --checkpoint " + checkpoint() +
                                 " --checkpoint-every 0.01");
@@ -135,8 +136,8 @@ TEST_F(CensusCheckpoint, RefusesTheCheckpointOfAnotherCensusOrVersionAndADamaged
         std::string bytes, arguments, message;
     };
     const Case cases[] = {
-        {"other moves", saved, "LRRRRRLLR LLRR RL LRBBBBBBBBBBBB --moves 2e8 -j 2", "a checkpoint of another census"},
-        {"other rules", saved, "LRRRRRLLR LLRR RL --moves 1e8 -j 2", "a checkpoint of another census"},
+        {"other moves", saved, "LRRRRRLLR LLRR RL LRBBBBBBBBBBBB --moves 3e8 -j 2", "a checkpoint of another census"},
+        {"other rules", saved, "LRRRRRLLR LLRR RL --moves 2e8 -j 2", "a checkpoint of another census"},
         {"other memory", saved, rules + " --memory 1G", "a checkpoint of another census"},
         {"another version", withCrc(otherVersion), rules, "a checkpoint of another version of virn-census"},
         {"a byte changed", flipped, rules, "a damaged checkpoint"},

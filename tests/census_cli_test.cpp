@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/rule_census.h"
 #include "tests/support/programs.h"
+#include "tests/support/rle_automaton.h"
 #include "tests/support/temp_folder.h"
 
 namespace virn {
@@ -142,6 +144,47 @@ TEST_F(CensusCli, KnownRulesGetTheirClassPeriodDriftAndOnset) {
     ASSERT_EQ(small.status, 0) << small.err;
     EXPECT_EQ(classOf(small.out, "RLR"), "RLR,too-big,0,0,0,0");
     EXPECT_EQ(classOf(small.out, "RL"), "RL,highway,104,-2,2,9976");
+}
+
+// With --rle each rule's field at the end of its run is a file of its own: a lone ant heading up
+// on an empty grid, run by the file's table for as many generations as the run made moves, is
+// that field, whether the run ended undecided, proven a highway or out of memory.
+TEST_F(CensusCli, RleFilesHoldEachRulesFieldAtTheEndOfItsRun) {
+    // FR walks straight off the first page, which is all that 100K holds.
+    Outcome out = census("RL LLRR RRLLLRLLLRRR FR --moves 12000 --memory 100K -j 1 --rle " + path("fields") +
+                         " -o " + path("census.csv"));
+    ASSERT_EQ(out.status, 0) << out.err;
+    const std::string rows = readFile("census.csv");
+    for (const std::string rule : {"RL", "LLRR", "RRLLLRLLLRRR", "FR"}) {
+        SCOPED_TRACE(rule);
+        const std::size_t row = rows.find("\n" + rule + ",");
+        ASSERT_NE(row, std::string::npos) << rows;
+        std::stringstream fields(rows.substr(row + 1, rows.find('\n', row + 1) - row - 1));
+        std::string column;
+        std::vector<std::string> columns;
+        while (std::getline(fields, column, ',')) columns.push_back(column);
+        const int moves = std::stoi(columns.at(6));
+
+        const std::string text = readFile("fields/" + rule + ".rle");
+        testing::CaField end, start;
+        testing::CaTable table;
+        std::string error;
+        ASSERT_TRUE(testing::readCaField(text, end, error)) << error;
+        EXPECT_FALSE(end.torus);
+        EXPECT_NE(text.find("Gen=" + std::to_string(moves) + "\n"), std::string::npos);
+        ASSERT_TRUE(testing::readCaField("x = 1, y = 1, rule = " + end.rule + "\nP!\n", start, error)) << error;
+        ASSERT_TRUE(testing::readCaTable(text, end.rule, table, error)) << error;
+        ASSERT_TRUE(testing::runCa(start, table, moves));
+        EXPECT_EQ(testing::caOccupied(start), testing::caOccupied(end));
+    }
+    EXPECT_NE(rows.find("\nRL,highway,"), std::string::npos);
+    EXPECT_NE(rows.find("\nFR,too-big,"), std::string::npos);
+
+    writeFile("plain", "");
+    Outcome blocked = census("RL --moves 100 --rle " + path("plain/fields"));
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_NE(blocked.err.find("plain/fields: cannot be made"), std::string::npos) << blocked.err;
+    EXPECT_EQ(census("--merge a.csv b.csv --rle " + path("x")).status, 2);
 }
 
 TEST_F(CensusCli, InterruptStopsCleanlyAndWritesNothing) {

@@ -296,6 +296,19 @@ TEST(UnboundedField, CrossingPagesGivesTheFieldOfAFlatArray) {
     }
 }
 
+// Undoing moves back along a trail restores its cold pages one after another and lets them go
+// cold again behind the ant: an onset search holds no more memory than the run before it.
+TEST(UnboundedField, UndoingMovesAlongATrailLetsItsPagesGoColdAgain) {
+    UnboundedField field("RL", std::size_t(1) << 30, 2'000);
+    ASSERT_EQ(field.move(300'000), 300'000);
+    const UnboundedField::PageCounts ahead = field.pageCounts();
+    ASSERT_GT(ahead.cold, 15);
+    ASSERT_EQ(field.unmove(290'000), 290'000);
+    const UnboundedField::PageCounts back = field.pageCounts();
+    EXPECT_GT(back.unpacks, 15);
+    EXPECT_LE(back.hot, ahead.hot + 1);
+}
+
 // Stopping just as the ant has crossed into another page, where it may come back to a cell it
 // visited before, counts that cell once.
 TEST(UnboundedField, CountsTheCellsVisitedWhereverARunStops) {

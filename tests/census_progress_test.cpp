@@ -30,7 +30,7 @@ TEST(CensusProgress, CountsInThreeFiguresAndClockTimes) {
 }
 
 // One rule that runs for a while: the bar names it with its moves of the limit, its speed and
-// its time left, and ends with every rule done.
+// its time left, and names no rule once every rule is done.
 TEST(CensusProgress, ShowsTheLongRuleAsItRuns) {
     CensusList list;
     list.given = {"RL", "LLRR"};
@@ -43,15 +43,14 @@ TEST(CensusProgress, ShowsTheLongRuleAsItRuns) {
     double seconds = 0;
     ASSERT_TRUE(run.run([&] {
         progress.look(run, seconds += 0.2);  // the pool ticks about five times a second
-        texts.push_back(progress.text());
+        texts.push_back(progress.detail());
     }));
     bool named = false;
     for (const std::string& text : texts)
-        named = named || (text.find("| LLRR ") != std::string::npos && text.find(" of 2.00e8 moves, ") != std::string::npos &&
+        named = named || (text.rfind("LLRR ", 0) == 0 && text.find(" of 2.00e8 moves, ") != std::string::npos &&
                           text.find(" M/s, ") != std::string::npos && text.find(" left") != std::string::npos);
     EXPECT_TRUE(named) << texts.front();
-    EXPECT_EQ(texts.back().rfind("[####################] 2/2 rules, ", 0), 0u) << texts.back();
-    EXPECT_EQ(texts.back().find('|'), std::string::npos) << texts.back();
+    EXPECT_EQ(texts.back(), "");
 }
 
 }  // namespace

@@ -152,20 +152,47 @@ TEST_F(PatternFileTest, LoadClearsThePicturePaintsThePatternAndIgnoresExtraLines
     EXPECT_EQ(s.text(1), "*** VIRN ***");
 }
 
-TEST_F(PatternFileTest, BadMagicAsksAgainWithPatternAndScreenUnchanged) {
-    writeFile("bad.ptn", "VIRN PATTERN V1 \r\n 1\r\nP 100 100 3\r\n");
+// A file that is no pattern file, and an RLE field that the pattern cannot take, are refused
+// with their message; the name is asked again with the pattern and the picture as they were.
+TEST_F(PatternFileTest, BadFilesAskAgainWithPatternAndScreenUnchanged) {
+    const struct {
+        const char* bytes;
+        const char* message;
+    } cases[] = {
+        {"VIRN PATTERN V1 \r\n 1\r\nP 100 100 3\r\n", "Bad pattern file"},
+        {"x = 789, y = 1\n789A!\n", "RLE field 789 x 1: the arena holds 788 x 558"},
+        {"x = 3, y = 1\nA?A!\n", "Bad RLE file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        writeFile("bad.ptn", c.bytes);
+        Session s;
+        setPattern(s.state, {"P 9 9 9"});
+        s.screen.setPixel(400, 400, 9);
+        bool seen = false;
+        s.platform.type(path("bad"));
+        expectRowText(s, 1, c.message, seen);
+        s.platform.type("");
+        EXPECT_EQ(runSection(s.ctx, Section::patternLoad), Section::patternMenu);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(s.state.patternCount, 1);
+        EXPECT_EQ(s.state.startPattern.patternEntries[1], "P 9 9 9");
+        EXPECT_EQ(s.screen.pixel(400, 400), 9);
+    }
+}
+
+// An RLE field loads as a pattern file does, painted on a cleared picture.
+TEST_F(PatternFileTest, AnRleFieldLoadsAsAPatternFileDoes) {
+    writeFile("glider.rle", "#N glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
     Session s;
     setPattern(s.state, {"P 9 9 9"});
-    s.screen.setPixel(400, 400, 9);
-    bool seen = false;
-    s.platform.type(path("bad"));
-    expectRowText(s, 1, "Bad pattern file", seen);
-    s.platform.type("");
-    EXPECT_EQ(runSection(s.ctx, Section::patternLoad), Section::patternMenu);
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(s.state.patternCount, 1);
-    EXPECT_EQ(s.state.startPattern.patternEntries[1], "P 9 9 9");
-    EXPECT_EQ(s.screen.pixel(400, 400), 9);
+    s.screen.setPixel(300, 300, 9);
+    s.platform.type(path("glider.rle"));
+    EXPECT_EQ(runSection(s.ctx, Section::patternLoad), Section::rulePrompt);
+    EXPECT_EQ(s.state.patternCount, 3);
+    EXPECT_EQ(s.state.patternOnScreen, 1);
+    EXPECT_EQ(s.screen.pixel(399, 313), 1);
+    EXPECT_EQ(s.screen.pixel(300, 300), 0);
 }
 
 TEST_F(PatternFileTest, InvalidCountEmptiesThePatternOnTheClearedScreen) {

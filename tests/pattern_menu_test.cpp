@@ -81,8 +81,8 @@ TEST(PatternMenuTest, ClearErasesThePictureButKeepsTheHistory) {
     EXPECT_EQ(s.text(1), "*** VIRN *** Start pattern  L-load D-draw or any");
 }
 
-// The program started on a file: a pattern file is painted on a new field, anything else goes to
-// the history load with its messages.
+// The program started on a file: a pattern file or an RLE field is painted on a new field,
+// anything else goes to the history load with its messages.
 TEST(PatternMenuTest, StartingOnAPatternFilePaintsItOnANewField) {
     const struct {
         const char* bytes;
@@ -94,6 +94,9 @@ TEST(PatternMenuTest, StartingOnAPatternFilePaintsItOnANewField) {
         {"VIRN PATTERN V1\n1\nP 200 200 4\n", Section::rulePrompt, 4, nullptr},
         {"VIRN PATTERN V1\r\n 0 \r\n", Section::rulePrompt, 0, "Invalid startentries"},
         {"VIRN PATTERN V1X\r\n 1 \r\nP 200 200 4\r\n", Section::intro, 7, "Bad history file"},
+        // An RLE field, centred: 399 x 229 cells put the first at (200, 200).
+        {"#C a field\nx = 399, y = 229, rule = VIRN_RL\nD!\n", Section::rulePrompt, 4, nullptr},
+        {"x = 900, y = 1\nD!\n", Section::rulePrompt, 0, "RLE field 900 x 1: the arena holds 788 x 558"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

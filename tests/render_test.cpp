@@ -182,10 +182,12 @@ TEST_F(RenderTest, AWrongCommandLineSaysWhatIsWrong) {
     struct Case {
         std::string arguments, message;
     } cases[] = {
-        {input, "-o OUT.png (or --animate OUT.gif) is missing"},
+        {input, "-o OUT.png (or --animate OUT.gif, or --rle OUT.rle) is missing"},
         {"-o " + path("out.png"), "the history file FILE.vrn is missing"},
         {input + " --animate " + path("a.gif") + " --fps nan", "--fps: a number from 1 to 50"},
-        {input + " --animate - -o -", "-o and --animate cannot both be -"},
+        {input + " --animate - -o -", "only one of -o, --animate and --rle can be -"},
+        {input + " --rle - -o -", "only one of -o, --animate and --rle can be -"},
+        {input + " -o " + path("a.png") + " --zoom 8", "--zoom needs --animate OUT.gif"},
     };
     for (const Case& c : cases) {
         Outcome out = runRenderer(c.arguments);

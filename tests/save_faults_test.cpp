@@ -221,6 +221,14 @@ protected:
         fs::current_path(mountPoint);
         return true;
     }
+    // Colours at random on the whole screen, so that its picture takes several write calls.
+    static void fillWithNoise(Screen& screen, std::uint32_t seed) {
+        std::uint8_t* pixels = screen.pixels();
+        for (int i = 0; i < screen.width() * screen.height(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            pixels[i] = std::uint8_t(seed >> 28);
+        }
+    }
     // Fills what is left of the current folder's device, so that no data block can be written.
     static void fillDevice() {
         const int fd = ::open("filler", O_WRONLY | O_CREAT, 0644);
@@ -283,12 +291,7 @@ TEST_F(SaveFaultsTest, EveryFailingStepKeepsTheOldFileAndTellsTheUser) {
 // large enough for several write calls.
 TEST_F(SaveFaultsTest, PicturesKeepTheOldFileOnEveryFailingStep) {
     Session s;
-    std::uint32_t noise = 12345;
-    std::uint8_t* pixels = s.screen.pixels();
-    for (int i = 0; i < s.screen.width() * s.screen.height(); ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        pixels[i] = std::uint8_t(noise >> 28);
-    }
+    fillWithNoise(s.screen, 12345);
     for (const Fault& fault : faults) {
         SCOPED_TRACE(std::string("shot.png: ") + fault.name);
         std::string folder = freshFolder();
@@ -418,12 +421,7 @@ TEST_F(SaveFaultsTest, AFullDeviceLeavesAnInPlaceFileWhole) {
     ASSERT_EQ(::link("shot.png", "also.png"), 0);
     fillDevice();
     Session s;
-    std::uint32_t noise = 777;
-    std::uint8_t* pixels = s.screen.pixels();
-    for (int i = 0; i < s.screen.width() * s.screen.height(); ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        pixels[i] = std::uint8_t(noise >> 28);
-    }
+    fillWithNoise(s.screen, 777);
     std::string error;
     EXPECT_FALSE(writeIndexedPng(s.screen, "shot.png", error));
     EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
