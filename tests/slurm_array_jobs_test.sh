@@ -17,7 +17,8 @@ for program in virn-census virn-atlas; do
     [ -x "$build/$program" ] || { echo "$testName: $build/$program has not been built"; exit 1; }
 done
 
-census="--letters 2..8 --moves 1e6 --memory 512M"
+rules="--letters 2..8 --moves 1e6"
+memory="--memory 512M"
 atlas="--numbers 2..300 --mode 3"
 smallArray=('--array=1-64' '--array=1-4' '--cpus-per-task=16' '--cpus-per-task=1' '/64 ' '/4 ')
 
@@ -30,7 +31,7 @@ mkdir parts shards
 
 job=$(readmeJob virn-census) || fail "the README has no Slurm array job for virn-census"
 shrink census.sh "$job" "${smallArray[@]}" '--mem=40G' '--mem=1G' \
-    '--letters 2..16 --moves 1e10' '--letters 2..8 --moves 1e6' '--memory 32G' '--memory 512M'
+    '--letters 2..16 --moves 1e10' "$rules" '--memory 32G' "$memory"
 job=$(readmeJob virn-atlas) || fail "the README has no Slurm array job for virn-atlas"
 shrink atlas.sh "$job" "${smallArray[@]}" '--numbers 2..65535 --mode 3' "$atlas"
 
@@ -50,7 +51,7 @@ run() {
     "$@" >"$name.log" 2>&1 || fail "$*: $(cat "$name.log")"
 }
 run merge-census build/virn-census --merge census.csv parts/*.csv
-run one-census build/virn-census $census -o one.csv
+run one-census build/virn-census $rules $memory -o one.csv
 cmp census.csv one.csv || fail "the census merged from the array job's parts differs from one run"
 run merge-atlas build/virn-atlas --merge atlas.png shards/*
 run one-atlas build/virn-atlas $atlas -o one.png
