@@ -85,7 +85,6 @@ RuleCensus::RuleCensus(std::string_view rule, const CensusLimits& limits) : rule
         return;
     }
     detector_ = std::make_unique<HighwayDetector>();
-    log_.resize(HighwayDetector::maxWindow);
     examinationEnd_ = firstExamination;
 }
 
@@ -186,6 +185,8 @@ RuleCensus::Outcome RuleCensus::findOnset(CensusWatch* watch) {
 
 RuleCensus::Outcome RuleCensus::run(CensusWatch* watch, const CensusFieldSink* atEnd) {
     atEnd_ = atEnd;
+    // Made as the census runs, so that a restored one waiting for a worker holds only its field.
+    if (phase_ != Phase::decided && log_.empty()) log_.resize(HighwayDetector::maxWindow);
     for (;;) {
         Outcome outcome = Outcome::decided;
         switch (phase_) {

@@ -38,7 +38,7 @@ CensusResult restoreResult(ByteReader& in) {
 
 CensusRun::CensusRun(const CensusList& list, CensusShard shard, CensusSettings settings)
     : list_(list), shard_(shard), rleFolder_(settings.rleFolder) {
-    const int workers = int(std::clamp<std::int64_t>(rows(), 1, std::max(1, settings.workers)));
+    const int workers = int(std::clamp<std::int64_t>(rows(), 1, std::clamp(settings.workers, 1, maxCensusWorkers)));
     limits_.moves = settings.moves;
     limits_.memoryBytes = settings.memoryBytes / std::size_t(workers);
     for (int i = 0; i < workers; ++i) {
@@ -162,7 +162,7 @@ bool CensusRun::restore(std::string_view bytes) {
     std::vector<CensusResult> results(count);
     std::vector<std::uint8_t> decided(count, 0);
     std::vector<std::unique_ptr<RuleCensus>> resumed(count);
-    std::int64_t done = 0;
+    std::int64_t done = 0, begunRows = 0;
     for (std::int64_t row = 0; row < rows() && !in.failed(); ++row) {
         const std::int64_t state = in.number(notBegun, begun);
         if (state == decidedRow) {
@@ -170,6 +170,8 @@ bool CensusRun::restore(std::string_view bytes) {
             decided[std::size_t(row)] = 1;
             ++done;
         } else if (state == begun) {
+            // No run has more rules begun than workers.
+            if (++begunRows > maxCensusWorkers) return false;
             auto census = std::make_unique<RuleCensus>(list_.rule(shard_.position(row)), limits_);
             if (!census->restore(in)) return false;
             resumed[std::size_t(row)] = std::move(census);

@@ -100,7 +100,7 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--letters", o.letters);
     app.add_option("--alphabet", o.alphabet)->check(CLI::IsMember({"LR", "LRFB"}));
     app.add_option("--moves", o.moves);
-    app.add_option("-j", o.workers)->check(CLI::Range(1, 4096));
+    app.add_option("-j", o.workers)->check(CLI::Range(1, maxCensusWorkers));
     app.add_option("--memory", o.memory);
     app.add_option("-o", o.output);
     app.add_flag("--json", o.json);
@@ -210,12 +210,13 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The speed is this process's own: a run that went on from a checkpoint made only some of the moves.
 void printSummary(const CensusRun& run, double seconds) {
     const CensusTally t = run.tally();
     std::fprintf(stderr, "virn-census: %lld rules: %lld highways, %lld traps, %lld undecided, %lld too-big; %.1f s, "
                  "%.0f M moves/s\n",
                  (long long)t.rules, (long long)t.highways, (long long)t.traps, (long long)t.undecided,
-                 (long long)t.tooBig, seconds, seconds > 0 ? double(t.moves) / seconds / 1e6 : 0.0);
+                 (long long)t.tooBig, seconds, seconds > 0 ? double(run.movesDone()) / seconds / 1e6 : 0.0);
 }
 
 // Standard output is named "-" or not named at all.
