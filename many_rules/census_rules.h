@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/printable.h"
+
 namespace virn::atlas {
 
 inline constexpr int minCensusLetters = 2;
@@ -27,19 +29,25 @@ struct CensusList {
     std::string identity() const;
 };
 
+// The hash of the given rules that CensusList::identity names, taken one rule at a time in the
+// list's order (a merge checks the rules of its parts against it).
+struct GivenRulesHash {
+    std::uint64_t value = 0xcbf29ce484222325ull;
+    void add(std::string_view rule);
+};
+
 // Adds the rules given as arguments, in files' bytes (one a line, blanks around and # comments
 // taken off) and as a range of rule numbers converted under `ruleNumberMode`, exactly as the rule
 // prompt converts and checks them. A rule set of several rules (joined by ':') is rejected: the
 // census runs one ant. False, adding nothing from it, when `numbers` is not FROM..TO with
-// 1 <= FROM <= TO <= 65535 ("" adds none).
+// 2 <= FROM <= TO <= 65535 ("" adds none).
 bool addCensusRules(CensusList& list, const std::vector<std::string>& typed, const std::vector<std::string>& files,
                     std::string_view numbers, int ruleNumberMode);
 
 // "N" or "FROM..TO", lengths from 2 to 16; false when it is not that.
 bool parseLetterRange(std::string_view text, int& from, int& to);
 
-// The text with control characters and bytes above 127 as \xHH, and cut to about `most` characters
-// with "..." when longer: a hostile rules file cannot send escapes to the terminal this way.
-std::string printable(std::string_view text, std::size_t most = 60);
+// Escaped text for the terminal, as every program prints what came from outside.
+using virn::printable;
 
 }  // namespace virn::atlas

@@ -40,7 +40,9 @@ CensusRun::CensusRun(const CensusList& list, CensusShard shard, CensusSettings s
     : list_(list), shard_(shard), rleFolder_(settings.rleFolder) {
     const int workers = int(std::clamp<std::int64_t>(rows(), 1, std::clamp(settings.workers, 1, maxCensusWorkers)));
     limits_.moves = settings.moves;
-    limits_.memoryBytes = settings.memoryBytes / std::size_t(workers);
+    // Each rule's share is the same whatever the shard's number of rows, so that the shards of one
+    // census and a single run of it grow their grids to the same limit.
+    limits_.memoryBytes = settings.memoryBytes / std::size_t(std::clamp(settings.workers, 1, maxCensusWorkers));
     for (int i = 0; i < workers; ++i) {
         watches_.push_back(std::make_unique<CensusWatch>());
         slots_.push_back(std::make_unique<Slot>());

@@ -36,7 +36,7 @@ struct CensusShard {
 
 struct CensusSettings {
     std::int64_t moves = 100'000'000;                 // per rule
-    std::size_t memoryBytes = std::size_t(1) << 32;  // for the whole run, shared evenly by the workers
+    std::size_t memoryBytes = std::size_t(1) << 32;  // for the whole run, a share for each of `workers`
     int workers = 1;
     std::string rleFolder;  // when set, each rule's field at the end of its run goes there as RULE.rle
 };
@@ -66,6 +66,8 @@ public:
 
     std::int64_t rows() const { return shard_.rows(list_.count()); }
     std::int64_t rowsDone() const { return done_.load(); }
+    // The memory a rule's grid may take: --memory shared by -j, however many rows there are.
+    std::size_t memoryPerRule() const { return limits_.memoryBytes; }
     std::int64_t movesDone() const;    // over every worker, updated every few million moves
     int workers() const { return int(watches_.size()); }
     // What worker `worker` is doing: the row it runs (-1 for none) and its rule's moves so far.
@@ -74,7 +76,6 @@ public:
         bool findingOnset = false;
     };
     WorkerState workerState(int worker) const;
-    std::size_t memoryPerRule() const { return limits_.memoryBytes; }
     // The result of row `row` (the rule at shard.position(row)), once run() returned true.
     const CensusResult& result(std::int64_t row) const { return results_[std::size_t(row)]; }
     CensusTally tally() const;
