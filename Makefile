@@ -5,7 +5,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DEPS = g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev console-setup-linux libgif-dev libcli11-dev liblz4-dev
 # The install and package tests also check the desktop files with the desktop's own tools, and
 # build the package (dpkg-shlibdeps, file) and give it to lintian.
-TEST_DEPS = xvfb xdotool imagemagick desktop-file-utils shared-mime-info dpkg-dev file lintian
+# The Slurm tests start a one-node cluster of their own: MUNGE, the controller and the node daemon.
+TEST_DEPS = xvfb xdotool imagemagick desktop-file-utils shared-mime-info dpkg-dev file lintian \
+	munge slurmctld slurmd slurm-client
 FUZZ_DEPS = clang libclang-rt-14-dev
 # dpkg-shlibdeps finds the package's library dependencies; file tells it the programs.
 DEB_DEPS = dpkg-dev file
