@@ -22,6 +22,10 @@ struct RuleList {
     std::vector<std::string> rejected;
 };
 
+// The lines of a rules file that hold a rule: every non-empty one, with blanks around it and a
+// # comment taken off.
+std::vector<std::string_view> ruleFileLines(std::string_view bytes);
+
 // Converts and checks rule sets as the rule prompt does on a screen of `screenMode`, under
 // `ruleNumberMode`.
 class RuleChecker {
@@ -29,7 +33,7 @@ public:
     RuleChecker(int screenMode, int ruleNumberMode);
     // Adds one typed text to the valid rules or to the rejected ones.
     void add(RuleList& list, std::string_view typed);
-    // Every non-empty line of a rules file, with blanks around it and a # comment taken off.
+    // Every line of a rules file that holds a rule (ruleFileLines).
     void addFile(RuleList& list, std::string_view bytes);
     // The rule numbers FROM..TO (both included); false, adding nothing, when the range is not of
     // that form with 1 <= FROM <= TO <= 65535.

@@ -41,21 +41,60 @@ TEST(CensusList, GivenRulesThenEveryRuleOfTheLengthsInCountingOrder) {
     EXPECT_EQ(wide.rule(wide.count() - 1), "BBBBBBBBBBBBBBBB");
 }
 
+// Tables stand among the rules in the order given, in their notation without blanks; the
+// turmites of a size come after the letter rules.
+TEST(CensusList, TablesAmongTheRulesThenEveryTurmiteOfASize) {
+    CensusList list;
+    ASSERT_TRUE(addCensusRules(list, {"RL", "{{{1,2,0}, {0,8,0}}}", "{{{1,2,0},{0,3,0}}}"},
+                               {"LLRR\n { {{1,2,1},{0,8,0}},{{1,1,0},{1,4,1}} } # two states\n"}, "2..2", 3));
+    EXPECT_EQ(list.given, (std::vector<std::string>{"RL", "{{{1,2,0},{0,8,0}}}", "LLRR",
+                                                    "{{{1,2,1},{0,8,0}},{{1,1,0},{1,4,1}}}", "RL"}));
+    ASSERT_EQ(list.rejected.size(), 1u);
+    EXPECT_EQ(list.rejected[0], "{{{1,2,0},{0,3,0}}}: Turn 3 is not 1, 2, 4 or 8 at character 14 (state 0, colour 1)");
+
+    list.lettersFrom = list.lettersTo = 2;
+    list.turmiteStates = list.turmiteColours = 2;
+    EXPECT_EQ(list.count(), 5 + 4 + 65536);
+    EXPECT_EQ(list.rule(8), "RR");
+    EXPECT_EQ(list.rule(9), "{{{0,1,0},{0,1,0}},{{0,1,0},{0,1,0}}}");
+    EXPECT_EQ(list.rule(10), "{{{0,1,0},{0,1,0}},{{0,1,0},{0,1,1}}}");
+    EXPECT_EQ(list.rule(list.count() - 1), "{{{1,8,1},{1,8,1}},{{1,8,1},{1,8,1}}}");
+
+    const struct {
+        const char* text;
+        bool good;
+        int states, colours;
+    } sizes[] = {{"2,2", true, 2, 2}, {"1,8", true, 1, 8}, {"3,3", true, 3, 3}, {"16,1", false, 0, 0},
+                 {"4,4", false, 0, 0}, {"0,2", false, 0, 0}, {"2,17", false, 0, 0}, {"2", false, 0, 0},
+                 {"2,2,2", false, 0, 0}, {",2", false, 0, 0}};
+    for (const auto& c : sizes) {
+        int states = 0, colours = 0;
+        EXPECT_EQ(parseTurmiteSize(c.text, states, colours), c.good) << c.text;
+        if (c.good) {
+            EXPECT_EQ(std::make_pair(states, colours), std::make_pair(c.states, c.colours)) << c.text;
+        }
+    }
+}
+
 TEST(CensusList, IdentityDiffersForEveryChangeOfTheList) {
-    auto identity = [](std::vector<std::string> given, int from, int to, const char* alphabet) {
+    auto identity = [](std::vector<std::string> given, int from, int to, const char* alphabet, int states = 0) {
         CensusList list;
         list.given = std::move(given);
         list.lettersFrom = from;
         list.lettersTo = to;
         list.alphabet = alphabet;
+        list.turmiteStates = states;
+        list.turmiteColours = states > 0 ? 2 : 0;
         return list.identity();
     };
     const std::string base = identity({"RL", "LLRR"}, 2, 4, "LR");
     EXPECT_EQ(base, identity({"RL", "LLRR"}, 2, 4, "LR"));
     for (const std::string& other : {identity({"LLRR", "RL"}, 2, 4, "LR"), identity({"RL", "LLR", "R"}, 2, 4, "LR"),
                                      identity({"RL", "LLRR"}, 2, 5, "LR"), identity({"RL", "LLRR"}, 3, 4, "LR"),
-                                     identity({"RL", "LLRR"}, 2, 4, "LRFB")})
+                                     identity({"RL", "LLRR"}, 2, 4, "LRFB"), identity({"RL", "LLRR"}, 2, 4, "LR", 1),
+                                     identity({"RL", "LLRR"}, 2, 4, "LR", 2)})
         EXPECT_NE(other, base);
+    EXPECT_NE(identity({"RL"}, 2, 4, "LR", 1), identity({"RL"}, 2, 4, "LR", 2));
 }
 
 TEST(CensusList, RejectedTextsAreEscapedAndCutButKeepTheirMessage) {
