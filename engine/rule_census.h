@@ -24,6 +24,9 @@ struct CensusResult {
     std::int64_t moves = 0;              // moves made
     std::int64_t cells = 0;              // distinct cells visited (the start cell included)
     std::int64_t width = 0, height = 0;  // the bounding box of the visited cells
+    // Of a highway or a trap when fingerprints are asked for: the same for the same motion
+    // wherever, whenever and in whichever direction it runs (engine/cycle_fingerprint.h).
+    std::uint64_t fingerprint = 0;
     bool stopped = false;                // ended early by CensusWatch::stop: nothing is decided
 };
 

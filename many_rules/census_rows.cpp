@@ -1,6 +1,7 @@
 // CSV and JSON rows of the census, its shard files and their merge.
 #include "many_rules/census_rows.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,8 @@ namespace virn::atlas {
 namespace {
 
 constexpr const char* shardMark = "# virn-census shard ";
+// In a shard of a census of random starts, the line before each rule's rows, with their count.
+constexpr const char* groupMark = "# rows ";
 
 const char* formatName(CensusFormat format) { return format == CensusFormat::csv ? "csv" : "json"; }
 
@@ -18,7 +21,9 @@ struct Part {
     int k = 0, n = 0;
     long long rows = 0, listCount = 0;
     std::string settings;             // everything after the shard's own K
+    bool starts = false;              // of a census of random starts: a group of rows a rule
     std::vector<std::string_view> lines;  // its rows, in order
+    std::vector<std::size_t> groups;      // where each rule's rows begin in `lines`, and their end
 };
 
 // "# virn-census shard K/N rows R; SETTINGS" where SETTINGS begins "rules COUNT" and ends "format F".
@@ -33,6 +38,28 @@ bool parseMark(std::string_view line, Part& part) {
            part.n <= maxCensusShards && part.k >= 1 && part.k <= part.n && part.listCount >= 0;
 }
 
+// The rows of a shard, a rule's rows after a line that counts them when the census has starts.
+bool readRows(LineReader& reader, Part& part) {
+    while (!reader.atEnd()) {
+        const std::string_view line = reader.next();
+        part.groups.push_back(part.lines.size());
+        if (!part.starts) {
+            part.lines.push_back(line);
+            continue;
+        }
+        long long rows = 0;
+        if (line.substr(0, std::strlen(groupMark)) != groupMark ||
+            std::sscanf(std::string(line.substr(std::strlen(groupMark))).c_str(), "%lld", &rows) != 1 || rows < 1)
+            return false;
+        for (long long i = 0; i < rows; ++i) {
+            if (reader.atEnd()) return false;
+            part.lines.push_back(reader.next());
+        }
+    }
+    part.groups.push_back(part.lines.size());
+    return true;
+}
+
 bool readPart(const std::string& path, Part& part, std::string& error) {
     part.path = path;
     if (!readWholeFile(path, part.bytes)) {
@@ -45,13 +72,15 @@ bool readPart(const std::string& path, Part& part, std::string& error) {
         return false;
     }
     const bool csv = part.settings.size() >= 3 && part.settings.compare(part.settings.size() - 3, 3, "csv") == 0;
-    if (csv && reader.next() != censusHeader()) {
+    part.starts = part.settings.find(" starts ") != std::string::npos;
+    if (csv && reader.next() != (part.starts ? censusStartsHeader() : censusHeader())) {
         error = path + ": not a shard of a census";
         return false;
     }
-    while (!reader.atEnd()) part.lines.push_back(reader.next());
-    if (std::int64_t(part.lines.size()) != part.rows || part.rows != CensusShard{part.k, part.n}.rows(part.listCount)) {
-        error = path + ": an incomplete shard (" + std::to_string(part.lines.size()) + " rows of " +
+    const bool whole = readRows(reader, part);
+    const std::int64_t rules = std::int64_t(part.groups.size()) - 1;
+    if (!whole || rules != part.rows || part.rows != CensusShard{part.k, part.n}.rows(part.listCount)) {
+        error = path + ": an incomplete shard (" + std::to_string(rules) + (part.starts ? " rules of " : " rows of ") +
                 std::to_string(CensusShard{part.k, part.n}.rows(part.listCount)) + ")";
         return false;
     }
@@ -87,19 +116,71 @@ bool checkParts(const std::vector<Part>& parts, std::vector<const Part*>& byShar
 
 const char* censusHeader() { return "rule,class,period,dx,dy,onset,moves,cells,width,height"; }
 
+namespace {
+
+// The rule as a CSV field: a table's commas call for quotes (it holds no quote of its own).
+std::string csvRule(std::string_view rule) {
+    return rule.find(',') == std::string_view::npos ? std::string(rule) : "\"" + std::string(rule) + "\"";
+}
+
+std::string fingerprintText(const StartsOutcome& o) {
+    if (o.kind != CensusClass::highway && o.kind != CensusClass::trap) return "";
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016" PRIx64, o.fingerprint);
+    return hex;
+}
+
+}  // namespace
+
 void appendCensusRow(std::string& out, std::string_view rule, const CensusResult& r, CensusFormat format) {
     char line[320];
     const char* kind = censusClassName(r.kind);
-    const std::string text(rule);
     if (format == CensusFormat::csv)
-        std::snprintf(line, sizeof line, "%s,%s,%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64
-                      ",%" PRId64 ",%" PRId64 "\n", text.c_str(), kind, r.period, r.dx, r.dy, r.onset, r.moves, r.cells,
-                      r.width, r.height);
+        std::snprintf(line, sizeof line, ",%s,%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64
+                      ",%" PRId64 ",%" PRId64 "\n", kind, r.period, r.dx, r.dy, r.onset, r.moves, r.cells, r.width,
+                      r.height);
     else
-        std::snprintf(line, sizeof line, "{\"rule\":\"%s\",\"class\":\"%s\",\"period\":%" PRId64 ",\"dx\":%" PRId64
-                      ",\"dy\":%" PRId64 ",\"onset\":%" PRId64 ",\"moves\":%" PRId64 ",\"cells\":%" PRId64
-                      ",\"width\":%" PRId64 ",\"height\":%" PRId64 "}\n", text.c_str(), kind, r.period, r.dx, r.dy,
-                      r.onset, r.moves, r.cells, r.width, r.height);
+        std::snprintf(line, sizeof line, "\",\"class\":\"%s\",\"period\":%" PRId64 ",\"dx\":%" PRId64 ",\"dy\":%" PRId64
+                      ",\"onset\":%" PRId64 ",\"moves\":%" PRId64 ",\"cells\":%" PRId64 ",\"width\":%" PRId64
+                      ",\"height\":%" PRId64 "}\n", kind, r.period, r.dx, r.dy, r.onset, r.moves, r.cells, r.width,
+                      r.height);
+    out += format == CensusFormat::csv ? csvRule(rule) : "{\"rule\":\"" + std::string(rule);
+    out += line;
+}
+
+const char* censusStartsHeader() { return "rule,class,period,dx,dy,fingerprint,count,first"; }
+
+std::vector<StartsOutcome> startsOutcomes(const CensusResult* results, std::int64_t count, std::int64_t firstStart) {
+    std::vector<StartsOutcome> outcomes;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const CensusResult& r = results[i];
+        const bool proven = r.kind == CensusClass::highway || r.kind == CensusClass::trap;
+        const StartsOutcome end{r.kind, r.period, r.dx, r.dy, proven ? r.fingerprint : 0, 1, firstStart + i};
+        auto same = std::find_if(outcomes.begin(), outcomes.end(), [&](const StartsOutcome& o) {
+            return o.kind == end.kind && o.period == end.period && o.dx == end.dx && o.dy == end.dy &&
+                   o.fingerprint == end.fingerprint;
+        });
+        if (same == outcomes.end()) outcomes.push_back(end);
+        else ++same->count;
+    }
+    // Ends were added as first reached, so a stable sort by count keeps the earlier first.
+    std::stable_sort(outcomes.begin(), outcomes.end(),
+                     [](const StartsOutcome& a, const StartsOutcome& b) { return a.count > b.count; });
+    return outcomes;
+}
+
+void appendStartsRow(std::string& out, std::string_view rule, const StartsOutcome& o, CensusFormat format) {
+    char line[200];
+    const char* kind = censusClassName(o.kind);
+    const std::string print = fingerprintText(o);
+    if (format == CensusFormat::csv)
+        std::snprintf(line, sizeof line, ",%s,%" PRId64 ",%" PRId64 ",%" PRId64 ",%s,%" PRId64 ",%" PRId64 "\n", kind,
+                      o.period, o.dx, o.dy, print.c_str(), o.count, o.first);
+    else
+        std::snprintf(line, sizeof line, "\",\"class\":\"%s\",\"period\":%" PRId64 ",\"dx\":%" PRId64 ",\"dy\":%" PRId64
+                      ",\"fingerprint\":\"%s\",\"count\":%" PRId64 ",\"first\":%" PRId64 "}\n", kind, o.period, o.dx,
+                      o.dy, print.c_str(), o.count, o.first);
+    out += format == CensusFormat::csv ? csvRule(rule) : "{\"rule\":\"" + std::string(rule);
     out += line;
 }
 
@@ -127,10 +208,14 @@ bool mergeCensus(const std::vector<std::string>& paths, SaveFile& out, std::stri
     if (parts.empty() || !checkParts(parts, byShard, error)) return false;
     const Part& first = parts.front();
     const bool csv = first.settings.compare(first.settings.size() - 3, 3, "csv") == 0;
-    if (csv) out.write(std::string(censusHeader()) + "\n");
+    if (csv) out.write(std::string(first.starts ? censusStartsHeader() : censusHeader()) + "\n");
     for (long long position = 0; position < first.listCount; ++position) {
-        out.write(byShard[std::size_t(position % first.n)]->lines[std::size_t(position / first.n)]);
-        out.write("\n");
+        const Part& part = *byShard[std::size_t(position % first.n)];
+        const std::size_t rule = std::size_t(position / first.n);
+        for (std::size_t line = part.groups[rule]; line < part.groups[rule + 1]; ++line) {
+            out.write(part.lines[line]);
+            out.write("\n");
+        }
     }
     return true;
 }

@@ -174,6 +174,55 @@ TEST(CensusRows, CsvAndJsonRows) {
               "\"cells\":1000,\"width\":50,\"height\":60}\n");
 }
 
+// A table's commas are quoted in CSV; JSON takes it as it is.
+TEST(CensusRows, ATableAsTheRule) {
+    CensusResult r;
+    r.kind = CensusClass::trap;
+    r.period = 8, r.moves = 8, r.cells = 4, r.width = 2, r.height = 2;
+    std::string out;
+    appendCensusRow(out, "{{{1,8,0},{0,8,0}}}", r, CensusFormat::csv);
+    appendCensusRow(out, "{{{1,8,0},{0,8,0}}}", r, CensusFormat::json);
+    EXPECT_EQ(out,
+              "\"{{{1,8,0},{0,8,0}}}\",trap,8,0,0,0,8,4,2,2\n"
+              "{\"rule\":\"{{{1,8,0},{0,8,0}}}\",\"class\":\"trap\",\"period\":8,\"dx\":0,\"dy\":0,\"onset\":0,"
+              "\"moves\":8,\"cells\":4,\"width\":2,\"height\":2}\n");
+    const std::string table(2000, 'x');
+    out.clear();
+    appendCensusRow(out, table, r, CensusFormat::json);
+    EXPECT_EQ(out.rfind("{\"rule\":\"" + table + "\",\"class\":\"trap\"", 0), 0u);
+}
+
+// The ends of a rule's starts: one a class, period, drift and fingerprint (the moves and onset
+// vary from start to start), the most frequent first, undecided and too-big ones in rows of
+// their own without a fingerprint.
+TEST(CensusRows, TheDistinctEndsOfRandomStarts) {
+    auto end = [](CensusClass kind, std::int64_t period, std::int64_t dx, std::uint64_t print, std::int64_t onset) {
+        CensusResult r;
+        r.kind = kind, r.period = period, r.dx = dx, r.fingerprint = print, r.onset = onset, r.moves = onset + 999;
+        return r;
+    };
+    const CensusClass highway = CensusClass::highway, undecided = CensusClass::undecided;
+    const std::vector<CensusResult> starts = {
+        end(undecided, 0, 0, 0, 0),        end(highway, 52, 2, 0xab, 100),       end(highway, 156, 2, 0xcd, 7),
+        end(highway, 52, 2, 0xab, 3000),   end(CensusClass::tooBig, 0, 0, 0, 0), end(highway, 52, -2, 0xab, 5),
+        end(undecided, 0, 0, 0x77, 0),     end(highway, 156, 2, 0xce, 7),        end(highway, 52, 2, 0xab, 1)};
+    const std::vector<StartsOutcome> outcomes = startsOutcomes(starts.data(), std::int64_t(starts.size()), 11);
+    std::string out;
+    for (const StartsOutcome& o : outcomes) appendStartsRow(out, "RL", o, CensusFormat::csv);
+    EXPECT_EQ(out,
+              "RL,highway,52,2,0,00000000000000ab,3,12\n"
+              "RL,undecided,0,0,0,,2,11\n"
+              "RL,highway,156,2,0,00000000000000cd,1,13\n"
+              "RL,too-big,0,0,0,,1,15\n"
+              "RL,highway,52,-2,0,00000000000000ab,1,16\n"
+              "RL,highway,156,2,0,00000000000000ce,1,18\n");
+    out.clear();
+    appendStartsRow(out, "{{{1,2,0},{0,8,0}}}", outcomes[0], CensusFormat::json);
+    EXPECT_EQ(out, "{\"rule\":\"{{{1,2,0},{0,8,0}}}\",\"class\":\"highway\",\"period\":52,\"dx\":2,\"dy\":0,"
+                   "\"fingerprint\":\"00000000000000ab\",\"count\":3,\"first\":12}\n");
+    EXPECT_EQ(std::string(censusStartsHeader()), "rule,class,period,dx,dy,fingerprint,count,first");
+}
+
 class CensusMerge : public ::testing::Test, protected testing::TempFolder {
 protected:
     // Writes shard k of n of a census of `count` rules named X1, X2, ...
@@ -205,6 +254,27 @@ TEST_F(CensusMerge, ShardsInAnyOrderGiveTheListOrder) {
     std::string expected = std::string(censusHeader()) + "\n";
     for (int p = 1; p <= 7; ++p) expected += "X" + std::to_string(p) + ",undecided\n";
     EXPECT_EQ(bytes, expected);
+}
+
+// With random starts a rule has as many rows as distinct ends, each rule's rows counted before them.
+TEST_F(CensusMerge, ShardsOfRandomStartsKeepEachRulesRowsTogether) {
+    const std::string mark = " rows 2; rules 3 moves 10 starts 1..4 seed 5 box 11 format csv\n";
+    writeFile("a", "# virn-census shard 1/2" + mark + censusStartsHeader() + "\n# rows 2\nX1,a\nX1,b\n# rows 1\nX3,a\n");
+    writeFile("b", "# virn-census shard 2/2 rows 1; rules 3 moves 10 starts 1..4 seed 5 box 11 format csv\n" +
+                       std::string(censusStartsHeader()) + "\n# rows 3\nX2,a\nX2,b\nX2,c\n");
+    std::string bytes, error;
+    ASSERT_TRUE(merge({"b", "a"}, bytes, error)) << error;
+    EXPECT_EQ(bytes, std::string(censusStartsHeader()) + "\nX1,a\nX1,b\nX2,a\nX2,b\nX2,c\nX3,a\n");
+
+    writeFile("cut", "# virn-census shard 2/2 rows 1; rules 3 moves 10 starts 1..4 seed 5 box 11 format csv\n" +
+                         std::string(censusStartsHeader()) + "\n# rows 3\nX2,a\nX2,b\n");
+    writeFile("plain", "# virn-census shard 2/2 rows 1; rules 3 moves 10 starts 1..4 seed 5 box 11 format csv\n" +
+                           std::string(censusHeader()) + "\n# rows 1\nX2,a\n");
+    for (const char* other : {"cut", "plain"}) {
+        EXPECT_FALSE(merge({"a", other}, bytes, error)) << other;
+        EXPECT_EQ(bytes, "");
+    }
+    EXPECT_NE(error.find("not a shard of a census"), std::string::npos) << error;
 }
 
 TEST_F(CensusMerge, RefusesForeignMissingTwiceAndIncompleteParts) {
