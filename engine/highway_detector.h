@@ -22,10 +22,22 @@ public:
 
 // A motion proven periodic: for every move m >= from, the position before move m + period is the
 // position before move m plus (dx, dy). The period is the smallest such one; drift 0 is a trap.
+// `repeat` is the period proven: after it the ant, the cells it visits and (for a turmite) its
+// internal state are those of `repeat` moves before, shifted by the drift it makes.
 struct Highway {
     bool proven = false;
     std::int64_t period = 0, dx = 0, dy = 0;
     std::int64_t from = 0;
+    std::int64_t repeat = 0;
+};
+
+// What the detector reads of a turmite's moves besides their headings: for each move the
+// internal state the ant was in and the colour it read, as state << 4 | colour, and the ant's
+// internal state now. A turmite may write any colour, so that the field a period ago is read
+// from these rather than worked out from the field now.
+struct TurmiteMoves {
+    const std::uint8_t* reads = nullptr;  // reads[i] for the move of steps[i]
+    int stateNow = 0;
 };
 
 class HighwayDetector {
@@ -37,21 +49,30 @@ public:
 
     // Examines the moves endMove - count .. endMove - 1 (count <= maxWindow and <= endMove),
     // steps[i] the heading move endMove - count + i moved in, `end` the ant's position before move
-    // endMove and `field` the field at that moment. Proven only with the proof written beside
+    // endMove and `field` the field at that moment. With `turmite`, the moves are a turmite's
+    // and a repeat without drift has for its period the fewest moves after which position,
+    // heading, internal state and field all repeat. Proven only with the proof written beside
     // the code; not proven says nothing about the future.
-    Highway examine(const std::uint8_t* steps, int count, std::int64_t endMove, GridPoint end, const FieldView& field);
+    Highway examine(const std::uint8_t* steps, int count, std::int64_t endMove, GridPoint end, const FieldView& field,
+                    const TurmiteMoves* turmite = nullptr);
 
 private:
     struct Visit;
-    int smallestPeriod(const std::uint8_t* steps, int count, int& stretch);
+    template <typename Key>
+    int smallestPeriod(const Key* keys, int count, int& stretch);
     bool proveRepeat(const std::uint8_t* steps, int count, int period, GridPoint end, GridPoint drift,
-                     const FieldView& field);
+                     const FieldView& field, const TurmiteMoves* turmite);
+    int listVisits(const std::uint8_t* steps, int count, int period, GridPoint first, const TurmiteMoves* turmite);
+    int trapPeriod(const std::uint8_t* steps, int count, int period, GridPoint end, const FieldView& field,
+                   const TurmiteMoves& turmite);
     Visit* visitOf(GridPoint relative);
 
     std::vector<std::int32_t> border_;  // the prefix function over the moves, latest first
+    std::vector<std::uint16_t> keys_;    // a turmite's headings with what it read
     struct Visit {
         std::uint64_t key = 0;
         std::uint32_t visits = 0;  // 0: the slot is free
+        std::uint8_t firstRead = 0;  // a turmite's: the colour its first visit of the period read
     };
     std::vector<Visit> visits_;
     std::vector<GridPoint> cells_;  // the distinct cells of the last period, relative to `end`
