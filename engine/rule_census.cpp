@@ -1,11 +1,13 @@
 // The census of one rule: the ant runs on the unbounded field at full speed between examinations,
-// which log a stretch of its headings for the highway detector; a proven highway is run again from
-// the start to find its onset.
+// which log a stretch of its headings (and a turmite's reads) for the highway detector; a proven
+// highway is run again from the start to find its onset.
 #include "engine/rule_census.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/cycle_fingerprint.h"
 #include "engine/highway_detector.h"
 #include "engine/unbounded_field.h"
 
@@ -34,14 +36,16 @@ private:
 
 enum class Progress { done, stopped, tooBig };
 
-// Moves the ant to move `target`, logging the moves from `logFrom` on into log[move - logFrom].
+// Moves the ant to move `target`, logging the moves from `logFrom` on into log[move - logFrom]
+// and, with `reads`, what they read into reads[move - logFrom].
 Progress runTo(UnboundedField& field, std::int64_t& moves, std::int64_t target, std::uint8_t* log,
-               std::int64_t logFrom, CensusWatch* watch) {
+               std::int64_t logFrom, CensusWatch* watch, std::uint8_t* reads = nullptr) {
     while (moves < target) {
         std::int64_t goal = std::min(target, moves + watchChunk);
         if (log && moves < logFrom) goal = std::min(goal, logFrom);
         const bool logging = log && moves >= logFrom;
-        const std::int64_t made = field.move(goal - moves, logging ? log + (moves - logFrom) : nullptr);
+        const std::int64_t made = field.move(goal - moves, logging ? log + (moves - logFrom) : nullptr,
+                                             logging && reads ? reads + (moves - logFrom) : nullptr);
         moves += made;
         if (watch) watch->moves.fetch_add(made, std::memory_order_relaxed);
         if (field.outOfMemory()) return Progress::tooBig;
@@ -67,6 +71,34 @@ Progress findOnset(UnboundedField& field, const Highway& highway, std::int64_t& 
     return Progress::done;
 }
 
+// What each of the last `count` logged moves of a letter rule read: walking back from the field
+// now, a cell's state before a move is its state now less the visits from that move on.
+void lettersRead(const UnboundedField& field, const std::uint8_t* steps, std::int64_t count, std::uint8_t* reads) {
+    std::unordered_map<std::uint64_t, int> visits;
+    GridPoint at = field.position();
+    const int n = field.states();
+    for (std::int64_t i = count - 1; i >= 0; --i) {
+        at = {at.x - headingStepX[steps[i]], at.y - headingStepY[steps[i]]};
+        const int later = ++visits[std::uint64_t(at.x) << 32 ^ std::uint32_t(at.y)];
+        reads[i] = std::uint8_t((field.state(at) - later % n + n) % n);
+    }
+}
+
+// The fingerprint of the motion the last `repeat` logged moves repeat: what each move read in
+// which internal state, and so wrote and turned.
+std::uint64_t fingerprintOf(const UnboundedField& field, const std::uint8_t* steps, std::uint8_t* reads,
+                            std::int64_t count, std::int64_t repeat) {
+    steps += count - repeat, reads += count - repeat;
+    if (field.letterRule()) lettersRead(field, steps, repeat, reads);
+    std::vector<std::uint16_t> symbols(static_cast<std::size_t>(repeat));
+    for (std::int64_t i = 0; i < repeat; ++i) {
+        const int state = reads[i] >> 4, colour = reads[i] & 15;
+        const TurmiteMove& m = field.turmite().at(state, colour);
+        symbols[std::size_t(i)] = moveSymbol(state, colour, m.write, m.turn);
+    }
+    return cycleFingerprint(symbols.data(), repeat);
+}
+
 void describeField(const UnboundedField& field, std::int64_t moves, CensusResult& result) {
     const UnboundedField::Visited visited = field.visited();
     result.moves = moves;
@@ -87,34 +119,49 @@ const char* censusClassName(CensusClass kind) {
     return "undecided";
 }
 
+bool censusTable(std::string_view rule, Turmite& table) {
+    std::string error;
+    if (looksLikeTurmite(rule)) return parseTurmite(rule, table, error);
+    if (!UnboundedField::validRule(rule)) return false;
+    table = letterTurmite(rule);
+    return true;
+}
+
 CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch,
-                        const CensusFieldSink* atEnd) {
+                        const CensusFieldSink* atEnd, const CensusStart& start) {
     CensusResult result;
-    if (!UnboundedField::validRule(rule)) return result;
-    UnboundedField field(rule, limits.memoryBytes);
-    if (field.outOfMemory()) {  // not even the first page: the ant stands on its start cell
+    Turmite table;
+    if (!censusTable(rule, table)) return result;
+    UnboundedField field(table, limits.memoryBytes, start.square);
+    if (field.outOfMemory()) {  // not even the first pages: the ant stands on its start cell
         result.kind = CensusClass::tooBig;
         result.cells = result.width = result.height = 1;
         return result;
     }
     HighwayDetector detector;
     std::vector<std::uint8_t> log(HighwayDetector::maxWindow);
+    // What a turmite read is logged beside its headings; a letter rule's is worked out when needed.
+    std::vector<std::uint8_t> reads(field.letterRule() && !start.fingerprint ? 0 : HighwayDetector::maxWindow);
+    std::uint8_t* const logReads = field.letterRule() ? nullptr : reads.data();
     std::int64_t moves = 0;
     for (std::int64_t end = firstExamination;; end *= 2) {
         const std::int64_t target = std::min(end, std::max<std::int64_t>(limits.moves, 0));
         const std::int64_t logFrom = std::max(moves, target - std::min<std::int64_t>(HighwayDetector::maxWindow, target / 2));
-        const Progress progress = runTo(field, moves, target, log.data(), logFrom, watch);
+        const Progress progress = runTo(field, moves, target, log.data(), logFrom, watch, logReads);
         const bool last = progress != Progress::done || target == limits.moves || target <= 0;
+        const TurmiteMoves turmite{logReads, field.internalState()};
+        const int logged = int(target - logFrom);
         const Highway highway = progress != Progress::done
                                     ? Highway{}
-                                    : detector.examine(log.data(), int(target - logFrom), target, field.position(),
-                                                       FieldOfCensus(field));
+                                    : detector.examine(log.data(), logged, target, field.position(),
+                                                       FieldOfCensus(field), logReads ? &turmite : nullptr);
         if (!last && !highway.proven) continue;
         describeField(field, moves, result);  // before a second run takes the field back to the start
         if (progress == Progress::stopped) return result.stopped = true, result;
         if (atEnd && *atEnd) (*atEnd)(field, result);
         if (progress == Progress::tooBig) return result.kind = CensusClass::tooBig, result;
         if (highway.proven) {
+            if (start.fingerprint) result.fingerprint = fingerprintOf(field, log.data(), reads.data(), logged, highway.repeat);
             std::int64_t onset = 0;
             // The second run enters only pages the first one made, so only a stop ends it early.
             if (findOnset(field, highway, onset, watch) != Progress::done) return result.stopped = true, result;

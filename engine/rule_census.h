@@ -8,6 +8,9 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/random_start.h"
+#include "engine/turmite.h"
+
 namespace virn {
 
 enum class CensusClass { highway, trap, undecided, tooBig };
@@ -46,14 +49,25 @@ struct CensusWatch {
 
 class UnboundedField;
 
+// Where a rule's run starts, and what it reports beyond its class.
+struct CensusStart {
+    RandomStart square;        // box 0: an empty grid
+    bool fingerprint = false;  // the fingerprint of a highway or a trap
+};
+
+// The table of a rule the census runs: letters (2 to 16 of L, R, F, B) or a turmite's notation.
+// False for anything else.
+bool censusTable(std::string_view rule, Turmite& table);
+
 // Shown the field as it stands when the rule's run ends (the moves made are the result's), on the
 // thread that runs the rule; not for a run stopped from outside.
 using CensusFieldSink = std::function<void(const UnboundedField& field, const CensusResult& result)>;
 
-// Runs the rule (2 to 16 letters of L, R, F, B; the first is the move on an empty cell) for one
-// ant that starts heading up on an empty grid, and classifies it. Anything else is left undecided
-// after 0 moves. Uses no shared state: any number of threads may run it at once.
+// Runs the rule (2 to 16 letters of L, R, F, B, the first the move on an empty cell, or a turmite
+// table) for one ant that starts heading up (in internal state 0) on an empty grid or the square
+// of `start`, and classifies it. Anything else is left undecided after 0 moves. Uses no shared
+// state: any number of threads may run it at once.
 CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch = nullptr,
-                        const CensusFieldSink* atEnd = nullptr);
+                        const CensusFieldSink* atEnd = nullptr, const CensusStart& start = {});
 
 }  // namespace virn

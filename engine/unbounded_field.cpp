@@ -59,19 +59,54 @@ bool UnboundedField::validRule(std::string_view rule) {
 }
 
 UnboundedField::UnboundedField(std::string_view rule, std::size_t memoryBytes)
-    : memoryBytes_(memoryBytes), table_(std::make_unique<PageTable>()) {
-    states_ = int(rule.size());
-    for (int s = 0; s < states_; ++s) {
-        const char m = rule[std::size_t(s)];
-        const std::uint8_t turn = std::uint8_t(turnOfLetter(m));
-        const std::uint8_t next = std::uint8_t((s + 1) % states_ + 1);
-        turn_[s + 1] = turn;
-        next_[s + 1] = next;
-        if (s == 0) turn_[0] = turn, next_[0] = next;  // a cell never visited is in state 0
-    }
+    : UnboundedField(letterTurmite(rule), memoryBytes) {}
+
+// A letter rule runs on the tables of one state by code; any other table on its entries by
+// internal state and code. A cell never visited (code 0) moves as one left in state 0 (code 1).
+UnboundedField::UnboundedField(const Turmite& table, std::size_t memoryBytes, const RandomStart& start)
+    : rule_(table), start_(start), memoryBytes_(memoryBytes), table_(std::make_unique<PageTable>()) {
+    states_ = table.colours;
+    if (turmiteLetters(table).empty()) entries_.resize(std::size_t(table.states) * codesPerState);
+    for (int q = 0; q < table.states; ++q)
+        for (int c = 0; c < table.colours; ++c) {
+            const TurmiteMove& m = table.at(q, c);
+            for (int code : {1 + c, c == 0 ? 0 : -1}) {
+                if (code < 0) continue;
+                if (!letterRule()) {
+                    entries_[std::size_t(q * codesPerState + code)] = {std::uint8_t(1 + m.write), m.turn,
+                                                                       std::uint8_t(q << 4 | c),
+                                                                       std::uint16_t(m.next * codesPerState)};
+                    continue;
+                }
+                turn_[code] = m.turn;
+                next_[code] = std::uint8_t(1 + m.write);
+            }
+        }
     bytesUsed_ = table_->slots.size() * sizeof(Page*);
-    page_ = pageAt(0, 0, true);
+    placeAtStart();
+    if (page_) paintStart();
+}
+
+void UnboundedField::placeAtStart() {
+    page_ = pages_.empty() ? pageAt(0, 0, true) : pages_.front().get();
     if (page_) cell_ = page_->cells + (1 + pageOrigin) * pageStride + 1 + pageOrigin;
+    heading_ = 0;
+    base_ = 0;
+}
+
+// The square of random colours, each cell written as one that holds its colour.
+bool UnboundedField::paintStart() {
+    const std::int64_t first = startBoxFirst(start_.box);
+    for (std::int64_t y = first; y < first + start_.box; ++y)
+        for (std::int64_t x = first; x < first + start_.box; ++x) {
+            const std::int64_t gx = x + pageOrigin, gy = y + pageOrigin;
+            const std::int64_t px = floorDiv(gx, pageSide), py = floorDiv(gy, pageSide);
+            Page* page = pageAt(px, py, true);
+            if (!page) return false;
+            page->cells[(gy - py * pageSide + 1) * pageStride + gx - px * pageSide + 1] =
+                std::uint8_t(1 + startColour(start_, x, y, states_));
+        }
+    return true;
 }
 
 UnboundedField::~UnboundedField() = default;
@@ -189,16 +224,74 @@ done:
     return made;
 }
 
+// A turmite's loop, in the same form: the entry of the internal state and the cell's code gives
+// the code to write, the turn and the next internal state, which is an offset into the entries.
+template <bool logging, bool logReads, typename Entry>
+[[gnu::always_inline]] inline std::int64_t turmiteMovesInPage(std::uint8_t*& cell, int& heading, int& base,
+                                                              std::int64_t made, std::int64_t count,
+                                                              const Entry* entries, std::uint8_t* steps,
+                                                              std::uint8_t* reads) {
+    std::uint8_t* p = cell;
+    int b = base;
+#define VIRN_TURN_TO(NEW)                                 \
+    {                                                     \
+        if constexpr (logging) steps[made] = NEW;         \
+        ++made;                                           \
+        p += stepOffset(NEW);                             \
+        goto heading##NEW;                                \
+    }
+#define VIRN_MOVE_HEADING(H, AHEAD, RIGHT, BACK, LEFT)    \
+    heading##H : {                                        \
+        const unsigned code = *p;                         \
+        if (made >= count || code == sentinel) [[unlikely]] { \
+            heading = H;                                  \
+            goto done;                                    \
+        }                                                 \
+        const Entry e = entries[b + code];                \
+        if constexpr (logReads) reads[made] = e.read;     \
+        *p = e.code;                                      \
+        b = e.nextBase;                                   \
+        switch (e.turn) {                                 \
+            case 0: VIRN_TURN_TO(AHEAD)                   \
+            case 1: VIRN_TURN_TO(RIGHT)                   \
+            case 2: VIRN_TURN_TO(BACK)                    \
+            default: VIRN_TURN_TO(LEFT)                   \
+        }                                                 \
+    }
+    switch (heading) {
+        case 0: goto heading0;
+        case 1: goto heading1;
+        case 2: goto heading2;
+        default: goto heading3;
+    }
+    VIRN_MOVE_HEADING(0, 0, 1, 2, 3)
+    VIRN_MOVE_HEADING(1, 1, 2, 3, 0)
+    VIRN_MOVE_HEADING(2, 2, 3, 0, 1)
+    VIRN_MOVE_HEADING(3, 3, 0, 1, 2)
+#undef VIRN_MOVE_HEADING
+#undef VIRN_TURN_TO
+done:
+    cell = p;
+    base = b;
+    return made;
+}
+
 }  // namespace
 
-std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps) {
+std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps, std::uint8_t* reads) {
     if (!page_ || count <= 0) return 0;
     std::int64_t made = 0;
     std::uint8_t* p = cell_;
     int h = heading_;
     for (;;) {
-        made = steps ? movesInPage<true>(p, h, made, count, turn_, next_, steps)
-                     : movesInPage<false>(p, h, made, count, turn_, next_, nullptr);
+        if (!letterRule() && reads)
+            made = turmiteMovesInPage<true, true>(p, h, base_, made, count, entries_.data(), steps, reads);
+        else if (!letterRule())
+            made = steps ? turmiteMovesInPage<true, false>(p, h, base_, made, count, entries_.data(), steps, nullptr)
+                         : turmiteMovesInPage<false, false>(p, h, base_, made, count, entries_.data(), nullptr, nullptr);
+        else
+            made = steps ? movesInPage<true>(p, h, made, count, turn_, next_, steps)
+                         : movesInPage<false>(p, h, made, count, turn_, next_, nullptr);
         cell_ = p, heading_ = h;
         // A move onto the border enters the next page at once, even the last one: between
         // calls the ant stands on a cell of its own page, which visited() relies on.
@@ -278,10 +371,9 @@ void UnboundedField::restart() {
     for (const auto& page : pages_)
         for (int row = 1; row <= pageSide; ++row) std::memset(page->cells + row * pageStride + 1, 0, pageSide);
     if (pages_.empty()) return;
-    page_ = pages_.front().get();
-    cell_ = page_->cells + (1 + pageOrigin) * pageStride + 1 + pageOrigin;
-    heading_ = 0;
     outOfMemory_ = false;
+    placeAtStart();
+    paintStart();  // into pages the first run made
 }
 
 }  // namespace virn

@@ -186,13 +186,21 @@ void appendStartsRow(std::string& out, std::string_view rule, const StartsOutcom
 
 void writeCensus(SaveFile& file, const CensusList& list, const CensusRun& run, CensusShard shard, CensusFormat format,
                  const std::string& settings) {
+    const bool starts = run.starts().count() > 0;
     if (shard.n > 1)
         file.write(shardMark + std::to_string(shard.k) + "/" + std::to_string(shard.n) + " rows " +
                    std::to_string(run.rows()) + "; " + settings + " format " + formatName(format) + "\n");
-    if (format == CensusFormat::csv) file.write(std::string(censusHeader()) + "\n");
+    if (format == CensusFormat::csv) file.write(std::string(starts ? censusStartsHeader() : censusHeader()) + "\n");
     std::string rows;
     for (std::int64_t row = 0; row < run.rows(); ++row) {
-        appendCensusRow(rows, list.rule(shard.position(row)), run.result(row), format);
+        const std::string rule = list.rule(shard.position(row));
+        if (!starts) {
+            appendCensusRow(rows, rule, run.result(row), format);
+        } else {
+            const std::vector<StartsOutcome> ends = startsOutcomes(run.results(row), run.runsPerRow(), run.starts().first);
+            if (shard.n > 1) rows += groupMark + std::to_string(ends.size()) + "\n";
+            for (const StartsOutcome& end : ends) appendStartsRow(rows, rule, end, format);
+        }
         if (rows.size() < (1u << 16)) continue;
         file.write(rows);
         rows.clear();
