@@ -2,13 +2,22 @@
 # (with sudo when not root) and skips that when they are all present.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-BUILD_DEPS = g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev console-setup-linux libgif-dev libcli11-dev
+BUILD_DEPS = g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev console-setup-linux libgif-dev libcli11-dev liblz4-dev
 # The install and package tests also check the desktop files with the desktop's own tools, and
 # build the package (dpkg-shlibdeps, file) and give it to lintian.
 TEST_DEPS = xvfb xdotool imagemagick desktop-file-utils shared-mime-info dpkg-dev file lintian
 FUZZ_DEPS = clang libclang-rt-14-dev
 # dpkg-shlibdeps finds the package's library dependencies; file tells it the programs.
 DEB_DEPS = dpkg-dev file
+# The web page: Debian's emscripten (offline: its node modules are found through NODE_PATH), the
+# Debian sources of the C libraries it compiles (dpkg-source unpacks them), and for its tests
+# Debian's chromium driven by playwright-core from the npm registry.
+WEB_DEPS = emscripten dpkg-dev
+WEB_TEST_DEPS = chromium
+WEB_BUILD = $(BUILD)/web-build
+WEB_PAGE = $(BUILD)/web
+WEB_PORT ?= 8000
+export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 define install_missing
@@ -22,7 +31,7 @@ endef
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps test-deps build run test bench test-sanitize fuzz clean install uninstall deb
+.PHONY: all deps test-deps build run test bench test-sanitize fuzz clean install uninstall deb web web-run test-web bench-web
 
 all: build
 
@@ -74,6 +83,34 @@ FUZZ_TARGETS ?=
 fuzz: deps
 	$(call install_missing,$(FUZZ_DEPS))
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" FUZZ_JOBS=$(JOBS) tests/fuzz/fuzz.sh
+
+# The page in $(WEB_PAGE): index.html with its script and WebAssembly. The glyph table comes from
+# the native build; zlib, libpng and giflib are compiled from Debian's sources.
+web: deps
+	$(call install_missing,$(WEB_DEPS))
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) --target glyphs
+	platform/web/library_sources.sh $(BUILD)/web-sources
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DVIRN_WEB_SOURCES=$(abspath $(BUILD))/web-sources \
+	  -DVIRN_GLYPH_TABLE=$(abspath $(BUILD))/generated/glyphs.inc -DVIRN_PAGE_FOLDER=$(abspath $(WEB_PAGE))
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-run: web
+	@echo "VIRN is served at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends it)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_PAGE)
+
+# The page in Debian's chromium, each screen compared with the headless platform's for the same keys.
+test-web: web build
+	$(call install_missing,$(WEB_TEST_DEPS))
+	@command -v npm >/dev/null || { $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends npm; }
+	cd tests/web && npm ci --no-audit --no-fund
+	VIRN_BUILD=$(abspath $(BUILD)) VIRN_PAGE=$(abspath $(WEB_PAGE)) node --test tests/web/page_test.mjs
+
+# The page's speed beside the native program's on the same histories, and its answer to a key.
+bench-web: web build
+	$(call install_missing,$(WEB_TEST_DEPS))
+	cd tests/web && npm ci --no-audit --no-fund
+	node bench/web_speed.mjs $(BUILD) $(WEB_PAGE)
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -52,7 +52,11 @@ function(virn_layer library)
   add_dependencies(${library} ${library}_includes)
 
   # Calls: the whole library linked into an empty program with only what it links, so that a
-  # call upward is left unresolved; the link is run by a launcher that names the rule.
+  # call upward is left unresolved; the link is run by a launcher that names the rule. The web
+  # page's build (emscripten) has no whole-archive link: the native build checks the same layers.
+  if(EMSCRIPTEN)
+    return()
+  endif()
   add_executable(${library}_calls ${VIRN_LAYER_TOOLS}/layer_calls.cpp)
   target_link_libraries(${library}_calls PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
   set_property(TARGET ${library}_calls PROPERTY RULE_LAUNCH_LINK

@@ -39,6 +39,18 @@ std::string askFileName(Platform& platform, FileDialogue dialogue) {
     return completeFileName(namePrompt(platform, texts.prompt), texts.extension);
 }
 
+// The name of a file to load, while the platform offers its own files; the offer ends with the
+// question however it ends.
+std::string askLoadName(Platform& platform, FileDialogue dialogue) {
+    struct Offer {
+        Platform& platform;
+        ~Offer() { platform.offerFiles(nullptr); }
+    } offer{platform};
+    // A history loads from a history file or from a picture that carries one.
+    platform.offerFiles(dialogue == FileDialogue::loadPattern ? patternExtension : ".vrn,.png");
+    return askFileName(platform, dialogue);
+}
+
 void reportFailure(Platform& platform, FileDialogue dialogue, const std::string& name) {
     clearMessageArea(platform.screen());
     showMessage(platform, failureMessage(dialogue, name));
@@ -84,6 +96,7 @@ bool saveWithDialogue(Platform& platform, FileDialogue dialogue, const std::func
             reportFailure(platform, dialogue, name);
             continue;
         }
+        platform.fileWritten(path);
         if (savedName) *savedName = name;
         return true;
     }
@@ -91,7 +104,7 @@ bool saveWithDialogue(Platform& platform, FileDialogue dialogue, const std::func
 
 bool loadWithDialogue(Platform& platform, FileDialogue dialogue, std::string& bytes, std::string* loadedName) {
     for (;;) {
-        std::string name = askFileName(platform, dialogue);
+        std::string name = askLoadName(platform, dialogue);
         if (name.empty()) return false;
         if (readWholeFile(utf8FromLatin1(name), bytes)) {
             if (loadedName) *loadedName = name;

@@ -56,6 +56,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace virn {
 
@@ -120,7 +121,7 @@ HighwayDetector::Visit* HighwayDetector::visitOf(GridPoint relative) {
 int HighwayDetector::listVisits(const std::uint8_t* steps, int count, int period, GridPoint first,
                                 const TurmiteMoves* turmite) {
     std::size_t size = 64;
-    while (size < std::size_t(period) * 4) size *= 2;
+    while (size < std::size_t(period) * 2) size *= 2;
     visits_.assign(size, Visit{});
     cells_.clear();
     GridPoint at = first;
@@ -222,10 +223,59 @@ Highway HighwayDetector::examine(const std::uint8_t* steps, int count, std::int6
     return result;
 }
 
-OnsetSearch::OnsetSearch(const Highway& highway) : highway_(highway), ring_(std::size_t(highway.period), 0) {}
+OnsetSearch::OnsetSearch(const Highway& highway, std::int64_t fromMove)
+    : highway_(highway), ring_(std::size_t(highway.period), 0), next_(fromMove - 1) {}
 
 void OnsetSearch::feed(const std::uint8_t* steps, std::int64_t count) {
     const std::int64_t period = highway_.period;
+    for (std::int64_t i = 0; i < count && !done_; ++i, --next_, ++fed_) {
+        std::uint8_t& slot = ring_[std::size_t(next_ % period)];
+        if (fed_ >= period) spanX_ -= headingStepX[slot], spanY_ -= headingStepY[slot];
+        slot = steps[i];
+        spanX_ += headingStepX[slot], spanY_ += headingStepY[slot];
+        // The span is now pos(next_ + period) - pos(next_): the relation at m = next_.
+        if (fed_ + 1 >= period && (spanX_ != highway_.dx || spanY_ != highway_.dy)) done_ = true, onset_ = next_ + 1;
+        else if (next_ == 0) done_ = true, onset_ = 0;
+    }
+}
+
+void OnsetSearch::save(ByteWriter& out) const {
+    out.number(std::uint64_t(highway_.period));
+    out.signedNumber(highway_.dx);
+    out.signedNumber(highway_.dy);
+    out.number(std::uint64_t(highway_.from));
+    out.number(std::uint64_t(next_));
+    out.number(std::uint64_t(fed_));
+    out.bytes(ring_.data(), ring_.size());
+}
+
+bool OnsetSearch::restore(ByteReader& in) {
+    Highway highway{true, in.number(1, HighwayDetector::maxPeriod), in.signedNumber(), in.signedNumber(), 0};
+    highway.from = in.number(0, std::int64_t(1) << 62);
+    const std::int64_t next = in.number(1, std::int64_t(1) << 62), fed = in.number(0, std::int64_t(1) << 62);
+    const std::string_view ring = in.bytes(std::size_t(highway.period));
+    const std::int64_t p = highway.period;
+    if (in.failed() || std::int64_t(ring.size()) != p || highway.dx > p || highway.dx < -p || highway.dy > p ||
+        highway.dy < -p)
+        return false;
+    *this = OnsetSearch(highway, next + 1);
+    std::memcpy(ring_.data(), ring.data(), ring.size());
+    fed_ = fed;
+    // The span of the latest `period` headings fed, from the ring.
+    for (std::int64_t m = next_ + 1; m <= next_ + std::min(fed_, highway.period); ++m) {
+        const std::uint8_t h = ring_[std::size_t(m % highway.period)];
+        if (h > 3) return false;
+        spanX_ += headingStepX[h], spanY_ += headingStepY[h];
+    }
+    return true;
+}
+
+ReplayOnsetSearch::ReplayOnsetSearch(const Highway& highway)
+    : highway_(highway), ring_(std::size_t(highway.period), 0) {}
+
+void ReplayOnsetSearch::feed(const std::uint8_t* steps, std::int64_t count) {
+    const std::int64_t period = highway_.period;
+    count = std::min(count, highway_.from + period - fed_);
     for (std::int64_t i = 0; i < count; ++i, ++fed_) {
         std::uint8_t& oldest = ring_[next_];
         if (++next_ == ring_.size()) next_ = 0;
@@ -235,6 +285,39 @@ void OnsetSearch::feed(const std::uint8_t* steps, std::int64_t count) {
         // The span is now pos(fed_ + 1) - pos(fed_ + 1 - period), the relation at m = fed_ + 1 - period.
         if (fed_ + 1 >= period && (spanX_ != highway_.dx || spanY_ != highway_.dy)) lastMismatch_ = fed_ + 1 - period;
     }
+}
+
+void ReplayOnsetSearch::save(ByteWriter& out) const {
+    out.number(std::uint64_t(highway_.period));
+    out.signedNumber(highway_.dx);
+    out.signedNumber(highway_.dy);
+    out.number(std::uint64_t(highway_.from));
+    out.number(std::uint64_t(fed_));
+    out.number(std::uint64_t(lastMismatch_ + 1));
+    out.number(next_);
+    out.bytes(ring_.data(), ring_.size());
+}
+
+bool ReplayOnsetSearch::restore(ByteReader& in) {
+    Highway highway{true, in.number(1, HighwayDetector::maxPeriod), in.signedNumber(), in.signedNumber(), 0};
+    highway.from = in.number(0, std::int64_t(1) << 62);
+    const std::int64_t fed = in.number(0, highway.from + highway.period), onset = in.number(0, fed);
+    const std::int64_t next = in.number(0, highway.period - 1);
+    const std::string_view ring = in.bytes(std::size_t(highway.period));
+    const std::int64_t p = highway.period;
+    if (in.failed() || std::int64_t(ring.size()) != p || highway.dx > p || highway.dx < -p || highway.dy > p ||
+        highway.dy < -p || next != fed % p)
+        return false;
+    *this = ReplayOnsetSearch(highway);
+    std::memcpy(ring_.data(), ring.data(), ring.size());
+    fed_ = fed, lastMismatch_ = onset - 1, next_ = std::size_t(next);
+    // The span of the latest `period` headings fed, from the ring.
+    for (std::int64_t k = 0; k < std::min(fed_, p); ++k) {
+        const std::uint8_t h = ring_[std::size_t((next + p - 1 - k) % p)];
+        if (h > 3) return false;
+        spanX_ += headingStepX[h], spanY_ += headingStepY[h];
+    }
+    return true;
 }
 
 }  // namespace virn

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/unbounded_field.h"
+#include "platform/byte_stream.h"
 
 namespace virn {
 
@@ -44,7 +45,7 @@ class HighwayDetector {
 public:
     // The longest stretch of moves one examination reads, and the longest period it looks for:
     // a period must show twice in the stretch, and once more to its first move.
-    static constexpr int maxWindow = 1 << 18;
+    static constexpr int maxWindow = 1 << 21;
     static constexpr int maxPeriod = (maxWindow - 1) / 2;
 
     // Examines the moves endMove - count .. endMove - 1 (count <= maxWindow and <= endMove),
@@ -78,16 +79,53 @@ private:
     std::vector<GridPoint> cells_;  // the distinct cells of the last period, relative to `end`
 };
 
-// Finds the onset of a proven highway by a second run of the same ant from move 0: feed it the
-// headings of moves 0, 1, 2, ... until fed() reaches movesNeeded().
+// Finds the onset of a proven highway by undoing the ant's moves from a move at which the
+// highway holds: feed it the headings of the moves before that move, the latest first, until
+// done(). The onset is the move after the latest move m at which the position period moves later
+// is not the position plus the drift; so the search ends at that move, or at move 0.
 class OnsetSearch {
 public:
-    explicit OnsetSearch(const Highway& highway);
-    std::int64_t movesNeeded() const { return highway_.from + highway_.period; }
-    std::int64_t fed() const { return fed_; }
+    OnsetSearch() = default;
+    // `highway` proven for every move from highway.from on, and `fromMove` >= highway.from +
+    // highway.period: the first heading fed is that of move fromMove - 1.
+    OnsetSearch(const Highway& highway, std::int64_t fromMove);
     void feed(const std::uint8_t* steps, std::int64_t count);
+    bool done() const { return done_; }
     // The first move n from which the highway's relation holds for every later move.
+    std::int64_t onset() const { return onset_; }
+    const Highway& highway() const { return highway_; }
+    std::int64_t nextMove() const { return next_; }  // the move whose heading comes next
+
+    void save(ByteWriter& out) const;
+    bool restore(ByteReader& in);  // false when the bytes are not a search that save() wrote
+
+private:
+    Highway highway_;
+    std::vector<std::uint8_t> ring_;  // the heading of move m at m modulo the period, once fed
+    std::int64_t next_ = 0;           // the move whose heading comes next
+    std::int64_t fed_ = 0;
+    std::int64_t spanX_ = 0, spanY_ = 0;  // pos(next_ + 1 + period) - pos(next_ + 1), once fed >= period
+    std::int64_t onset_ = 0;
+    bool done_ = false;
+};
+
+// Finds the onset of a proven highway, or of a turmite's trap, by a second run of the same ant
+// from move 0 (a turmite's moves need not be undone): feed it the headings of moves 0, 1, 2, ...
+// until done(). The onset is the move after the last m < highway.from at which the position
+// period moves later is not the position plus the drift.
+class ReplayOnsetSearch {
+public:
+    ReplayOnsetSearch() = default;
+    explicit ReplayOnsetSearch(const Highway& highway);
+    std::int64_t fed() const { return fed_; }
+    bool done() const { return fed_ >= highway_.from + highway_.period; }
+    // At most the moves still needed of `count` are taken.
+    void feed(const std::uint8_t* steps, std::int64_t count);
     std::int64_t onset() const { return lastMismatch_ + 1; }
+    const Highway& highway() const { return highway_; }
+
+    void save(ByteWriter& out) const;
+    bool restore(ByteReader& in);  // false when the bytes are not a search that save() wrote
 
 private:
     Highway highway_;

@@ -234,7 +234,9 @@ std::string unboundedFieldRle(const UnboundedField& field, std::string_view rule
         while (band != pages.end() && band->bottom < y) ++band;
         auto end = band;
         while (end != pages.end() && end->top <= y) ++end;
-        writeGridRow(writer, field, std::span<const GridBox>(band, end), box, y, antState);
+        // A pointer and a count: older standard libraries (the web page's) have no span of two iterators.
+        const std::span<const GridBox> row(pages.data() + (band - pages.begin()), std::size_t(end - band));
+        writeGridRow(writer, field, row, box, y, antState);
     }
     writer.finish();
     appendRuleSection(table, text);

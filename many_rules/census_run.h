@@ -1,8 +1,10 @@
 // Running a census: the rules of a list (or of one shard of it) on many workers at once, each
-// rule classified by the engine's census of one rule, with the results in the order of the list.
+// rule classified by the engine's census of one rule, with the results in the order of the list;
+// the state of the whole run as bytes, taken while the workers wait, and a run resumed from them.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,7 +31,7 @@ struct CensusShard {
     std::int64_t position(std::int64_t row) const { return std::int64_t(k - 1) + row * n; }  // from 0
 };
 
-// Random starts: each rule runs from the squares of starts firstStart..lastStart (from 1).
+// Random starts: each rule runs from the squares of starts `first` to `last` (from 1).
 struct CensusStarts {
     std::int64_t first = 0, last = -1;  // none when first > last: one run a rule on an empty grid
     std::uint64_t seed = 0;
@@ -60,15 +62,30 @@ public:
     bool run(const std::function<void()>& tick);
     // Asks every worker to end its rule at once; called from `tick`.
     void stop();
+    // The state of the run as bytes: every rule done with its result, every rule begun with the
+    // state of its census. Called from `tick`: each worker waits at the next moment where its rule
+    // can be saved (a few milliseconds away) until the bytes are made.
+    std::string save();
+    // Before run(): takes up the state that save() gave, of a run of the same list, shard and
+    // settings. False, leaving this run as it was, when the bytes are not such a state.
+    bool restore(std::string_view bytes);
 
     std::int64_t rows() const { return shard_.rows(list_.count()); }
-    // The runs of each rule: its random starts, or the one run on an empty grid.
+    // The runs of each rule: its random starts, or the one run on an empty grid; and of them all.
     std::int64_t runsPerRow() const { return std::max<std::int64_t>(1, starts_.count()); }
-    const CensusStarts& starts() const { return starts_; }
     std::int64_t runs() const { return rows() * runsPerRow(); }
+    const CensusStarts& starts() const { return starts_; }
     std::int64_t runsDone() const { return done_.load(); }
     std::int64_t movesDone() const;    // over every worker, updated every few million moves
     int workers() const { return int(watches_.size()); }
+    // What worker `worker` is doing: the run it makes and its rule's row (-1 for none), and the
+    // rule's moves so far.
+    struct WorkerState {
+        std::int64_t run = -1, row = -1, ruleMoves = 0;
+        bool findingOnset = false;
+    };
+    WorkerState workerState(int worker) const;
+    std::size_t memoryPerRule() const { return limits_.memoryBytes; }
     // The result of row `row` (the rule at shard.position(row)), once run() returned true; with
     // random starts, that of its start starts().first + start, and the results of all of them.
     const CensusResult& result(std::int64_t row, std::int64_t start = 0) const {
@@ -81,16 +98,31 @@ public:
     const std::vector<std::string>& rleErrors() const { return rleErrors_; }
 
 private:
+    struct Slot {
+        RuleCensus* census = nullptr;  // the rule the worker runs, under mutex_
+        std::atomic<std::int64_t> run{-1};
+        bool parked = false;           // under mutex_
+    };
+    bool runOne(int worker, std::int64_t run);
+    std::unique_ptr<RuleCensus> begin(int worker, std::int64_t run);
+    std::unique_ptr<RuleCensus> censusOf(std::int64_t run) const;
+    void park(int worker);
+    bool allParked() const;
     void writeRle(const UnboundedField& field, const CensusResult& result, std::string_view rule);
-    bool runItem(int worker, std::int64_t item);
 
     const CensusList& list_;
     CensusShard shard_;
     CensusLimits limits_;
     CensusStarts starts_;
     std::vector<std::unique_ptr<CensusWatch>> watches_;  // one a worker
-    std::vector<CensusResult> results_;
+    std::vector<std::unique_ptr<Slot>> slots_;           // one a worker
+    std::vector<CensusResult> results_;                  // by run
+    std::vector<std::uint8_t> decided_;                  // by run, under mutex_
+    std::vector<std::unique_ptr<RuleCensus>> resumed_;   // by run: begun before, taken once
     std::atomic<std::int64_t> done_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool saving_ = false;                                // under mutex_
     std::string rleFolder_;
     std::atomic<std::int64_t> rleWritten_{0};
     std::mutex rleErrorsHeld_;

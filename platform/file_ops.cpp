@@ -1,6 +1,7 @@
 // The system calls the save routine makes, and their seam.
 #include "platform/file_ops.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,7 +27,12 @@ int systemLinkat(int fromFolder, const char* from, int toFolder, const char* to,
     return ::linkat(fromFolder, from, toFolder, to, flags);
 }
 int systemFtruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+#if defined(__linux__)
 int systemFallocate(int fd, int mode, off_t offset, off_t length) { return ::fallocate(fd, mode, offset, length); }
+#else
+// Elsewhere (a web page's file system) there is only posix_fallocate, which the caller falls back on.
+int systemFallocate(int, int, off_t, off_t) { return errno = ENOSYS, -1; }
+#endif
 int systemFlock(int fd, int operation) { return ::flock(fd, operation); }
 
 const FileOps realOps{systemOpenat,   systemWrite,  systemFsync,  systemClose,

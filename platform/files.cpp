@@ -103,11 +103,11 @@ SaveFile::SignalsHeld::~SignalsHeld() {
 }
 
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
+bool readWholeFile(const std::string& path, std::string& bytes, std::size_t most) {
     int fd = openRegularForReading(path);
     if (fd < 0) return false;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || std::uint64_t(info.st_size) > std::uint64_t(maxReadFileBytes)) {
+    if (::fstat(fd, &info) != 0 || std::uint64_t(info.st_size) > std::uint64_t(most)) {
         ::close(fd);  // refused from its size, before any byte is read
         return false;
     }
@@ -116,7 +116,7 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     for (;;) {
         ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || bytes.size() + std::size_t(got) > maxReadFileBytes) {
+        if (got < 0 || bytes.size() + std::size_t(got) > most) {
             ::close(fd);
             bytes.clear();
             return false;

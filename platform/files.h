@@ -17,8 +17,9 @@ namespace virn {
 inline constexpr std::size_t maxReadFileBytes = std::size_t(512) << 20;
 
 // Reads the whole file the user named. False when it cannot be opened or read (a missing file, a
-// folder, a device or pipe, anything the host refuses): a failed open for the dialogues.
-bool readWholeFile(const std::string& path, std::string& bytes);
+// folder, a device or pipe, anything the host refuses) or holds more than `most` bytes: a failed
+// open for the dialogues.
+bool readWholeFile(const std::string& path, std::string& bytes, std::size_t most = maxReadFileBytes);
 
 // Flushes to the device everything written on the file system that holds `folder` (the files
 // whose commits were deferred). False when it cannot.

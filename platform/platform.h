@@ -119,6 +119,14 @@ public:
         (void)x, (void)y;
         return false;
     }
+    // A load is about to ask for a file name (`accept` lists the extensions it takes, ".vrn,.png"),
+    // or has stopped asking (nullptr). A platform whose files live outside the program (a web
+    // page) offers its own file picker then: the chosen file is put where the name finds it, and
+    // its name typed as the answer.
+    virtual void offerFiles(const char* accept) { (void)accept; }
+    // A save has put the complete file `path` in place: a web page hands it to the user as a
+    // download.
+    virtual void fileWritten(const std::string& path) { (void)path; }
     // Presents the screen now (the window also presents by itself at frame deadlines).
     virtual void present() = 0;
     // Seconds on a monotonic clock.

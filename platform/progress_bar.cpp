@@ -15,7 +15,7 @@ static_assert(sizeof filledCells - 1 == ProgressBar::cells);
 }  // namespace
 
 void ProgressBar::compose(const char* counted, const char* speedUnit, std::int64_t done, std::int64_t total,
-                          double seconds, double work, char* text, std::size_t size) {
+                          double seconds, double work, char* text, std::size_t size, const char* detail) {
     if (size == 0) return;
     done = std::clamp<std::int64_t>(done, 0, std::max<std::int64_t>(total, 0));
     const int filled = total > 0 ? int(done * cells / total) : cells;
@@ -33,17 +33,18 @@ void ProgressBar::compose(const char* counted, const char* speedUnit, std::int64
     char remaining[32];
     if (left < 3600) std::snprintf(remaining, sizeof remaining, "%ld:%02ld left", left / 60, left % 60);
     else std::snprintf(remaining, sizeof remaining, "%ld:%02ld:%02ld left", left / 3600, left / 60 % 60, left % 60);
-    std::snprintf(text, size, "[%-*.*s] %s%s  %s", cells, filled, filledCells, count, speed,
-                  remaining);
+    std::snprintf(text, size, "[%-*.*s] %s%s  %s%s%s", cells, filled, filledCells, count, speed, remaining,
+                  detail && *detail ? "  | " : "", detail && *detail ? detail : "");
 }
 
-void ProgressBar::show(std::int64_t done, std::int64_t total, double work) {
+void ProgressBar::show(std::int64_t done, std::int64_t total, double work, const char* detail) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     char text[capacity];
-    compose(counted_, speedUnit_, done, total, seconds, work, text, sizeof text);
+    compose(counted_, speedUnit_, done, total, seconds, work, text, sizeof text, detail);
     if (std::strcmp(text, shown_) == 0) return;
     // The blanks after the text cover a longer one drawn before.
-    std::fprintf(stderr, "\r%s   ", text);
+    const int cover = std::max(3, int(std::strlen(shown_)) - int(std::strlen(text)));
+    std::fprintf(stderr, "\r%s%*s", text, cover, "");
     std::fflush(stderr);
     std::memcpy(shown_, text, sizeof shown_);
 }

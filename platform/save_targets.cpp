@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#if defined(__linux__)
 #include <sys/random.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -174,7 +176,12 @@ std::string temporaryName() {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::atomic<unsigned long long> serial{0};
     unsigned char random[10] = {};
-    if (getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+#if defined(__linux__)
+    const bool drawn = getrandom(random, sizeof random, GRND_NONBLOCK) == ssize_t(sizeof random);
+#else
+    const bool drawn = getentropy(random, sizeof random) == 0;
+#endif
+    if (!drawn) {
         // Without the kernel's random bytes, the process, the time and a count tell saves apart.
         unsigned long long mix = std::chrono::steady_clock::now().time_since_epoch().count() ^
                                  (static_cast<unsigned long long>(::getpid()) << 40) ^ (serial++ * 0x9E3779B97F4A7C15ull);

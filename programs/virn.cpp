@@ -1,6 +1,5 @@
 // The program's entry point: the command line, the SDL window, the signal handlers, the program
 // state and the dialogue.
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -8,7 +7,7 @@
 
 #include "dialogue/driver.h"
 #include "dialogue/signals.h"
-#include "formats/history_picture.h"
+#include "dialogue/window_hooks.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/command_line.h"
 
@@ -33,22 +32,6 @@ const char* usage =
     "pointer (a right click, drag or double click ends it). In the pattern editor a click puts\n"
     "the cursor on the clicked cell.\n";
 
-// The ants of the run or the replay on the screen, while there is one: from a run's start (or its
-// loop, when the log was too full to record it) until New or the rerun clears the field, and from
-// a replay's first entry on.
-int antMarks(const virn::ProgramState& s, virn::AntMark* marks, int capacity) {
-    using virn::RecoveryPoint;
-    const bool inRun = s.recoveryPoint == RecoveryPoint::reentermainloop || s.recoveryPoint == RecoveryPoint::pausedmenu;
-    const bool inReplay = s.replayEntry >= 1 && s.replayEntry <= s.historyCount;
-    if (!inRun && !s.runRecorded && !inReplay) return 0;
-    const int count = std::clamp(s.antCount, 0, std::min(capacity, int(s.antTable.ants.size()) - 1));
-    for (int i = 1; i <= count; ++i) {
-        const virn::Ant& ant = s.antTable.ants[std::size_t(i)];
-        marks[i - 1] = {ant.x, ant.y, ant.heading};
-    }
-    return count;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,17 +53,7 @@ int main(int argc, char** argv) {
                      error.empty() ? "no reason given" : error.c_str());
         return 1;
     }
-    const virn::ProgramState& shown = *state;
-    platform->setHooks({[&shown] {
-                            std::string warning;
-                            std::vector<virn::PngText> texts = virn::pictureTexts(shown, &warning);
-                            if (!warning.empty()) std::fprintf(stderr, "virn: %s\n", warning.c_str());
-                            return texts;
-                        },
-                        [&shown] { return shown.stepDelay; },
-                        [&shown] { return static_cast<const char*>(shown.highwayNote.text); },
-                        [&shown](virn::AntMark* marks, int capacity) { return antMarks(shown, marks, capacity); },
-                        [&shown] { return shown.movesMade; }});
+    platform->setHooks(virn::windowHooksFor(*state));
     virn::installSignalHandlers();
     virn::Context ctx{*state, screen, *platform};
     return virn::runProgram(ctx, startFile);

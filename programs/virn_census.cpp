@@ -16,6 +16,8 @@
 #include <fstream>
 #include <thread>
 
+#include "many_rules/census_checkpoint.h"
+#include "many_rules/census_progress.h"
 #include "many_rules/census_rows.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -37,9 +39,10 @@ const char* usageTemplate =
     "  rule,class,period,dx,dy,onset,moves,cells,width,height\n"
     "The class is highway (proven to go on for ever: moves per period, drift per period with x to the\n"
     "right and y down, and the first move, counted from 0, from which the ant's path repeats), trap (the\n"
-    "ant comes back to the same position, heading and field), undecided (no proof within --moves) or\n"
-    "too-big (the grid outgrew the worker's share of --memory). Periods are found up to @PERIOD@ moves.\n"
-    "Then the moves made, the distinct cells visited and their bounding box.\n"
+    "ant comes back to the same position, heading and field: the fewest moves after which all three\n"
+    "repeat, of any length, onset 0), undecided (no proof within --moves) or too-big (the grid outgrew\n"
+    "the worker's share of --memory). Periods are found up to @PERIOD@ moves, a period P once the run\n"
+    "has made about 128 P moves. Then the moves made, the distinct cells visited and their bounding box.\n"
     "\n"
     "Rules:\n"
     "  RULE...             rules or rule numbers, as typed at the rule prompt\n"
@@ -56,6 +59,10 @@ const char* usageTemplate =
     "  -j N                workers (default: the cores this process may run on)\n"
     "  --memory LIMIT      memory for the whole run, shared evenly by the workers, such as 8G or 512M\n"
     "                      (default: a quarter of the machine's memory, or of the control group's)\n"
+    "  --checkpoint FILE   keep the state of the run in FILE, written every few minutes and when the\n"
+    "                      process gets SIGTERM or SIGINT; the same command with the same FILE goes on\n"
+    "                      from there and writes the bytes an unbroken run writes; FILE goes at the end\n"
+    "  --checkpoint-every SECONDS  how often FILE is written (default 300)\n"
     "Random starts:\n"
     "  --starts K          run each rule K times (or starts FROM..TO), each from a B x B square of\n"
     "                      random colours around the ant, made from the seed and the start's number,\n"
@@ -84,16 +91,18 @@ const char* usageTemplate =
     "Invalid rules are listed on standard error with the rule prompt's message and skipped. On a\n"
     "terminal a bar shows the progress; a summary line ends the run.\n"
     "Exit status: 0 when the output was written; 1 when no valid rule was given or a file cannot be read\n"
-    "or written; 2 for a wrong command line; 130 when stopped by Ctrl+C, with nothing written.\n";
+    "or written, or a checkpoint is refused; 2 for a wrong command line; 130 when stopped by Ctrl+C or\n"
+    "SIGTERM, with no output written (and the run so far in the checkpoint).\n";
 
 // File names and messages that hold them are cut only when absurdly long.
 constexpr std::size_t maxPathEcho = 1000;
 
 struct Options {
     std::vector<std::string> rules, ruleFiles;
-    std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output, shard, merge, rle;
+    std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output, shard, merge, rle, checkpoint;
     std::string turmites, starts, seed;
     int box = 0;  // 0: not given
+    double checkpointEvery = 300;
     int ruleNumberMode = 3;
     int workers = 0;  // 0: the cores this process may run on
     bool json = false;
@@ -116,6 +125,8 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_flag("--json", o.json);
     app.add_option("--shard", o.shard);
     app.add_option("--merge", o.merge);
+    app.add_option("--checkpoint", o.checkpoint);
+    app.add_option("--checkpoint-every", o.checkpointEvery);
     app.add_option("--rle", o.rle);
     app.add_option("--turmites", o.turmites);
     app.add_option("--starts", o.starts);
@@ -208,8 +219,10 @@ int defaultWorkers() {
 std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo, int& turmiteStates, int& turmiteColours) {
     if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard files";
     if (!o.merge.empty() && !o.output.empty()) return "--merge names its output: no -o";
+    if (!o.merge.empty() && !o.checkpoint.empty()) return "--merge takes no --checkpoint";
     if (!o.merge.empty() && !o.starts.empty()) return "--merge takes no --starts";
     if (!o.merge.empty()) return o.rle.empty() ? "" : "--merge makes no fields: no --rle";
+    if (!(o.checkpointEvery >= 0.01 && o.checkpointEvery <= 1e7)) return "--checkpoint-every: seconds, from 0.01";
     if (!virn::parseWholeCount(o.moves, 1e18, o.settings.moves)) return "--moves: a whole number from 0 to 1e18";
     if (o.memory.empty()) o.settings.memoryBytes = defaultMemory();
     else if (!parseBytes(o.memory, o.settings.memoryBytes)) return "--memory: bytes, such as 8G, 512M or 1e9";
@@ -296,6 +309,69 @@ bool finishOutput(const std::string& output, virn::SaveFile& file) {
     return false;
 }
 
+// The run's checkpoint, when --checkpoint names one: read before the run, written every so often
+// and once more when a signal stops it, removed once the output is written.
+class Checkpoint {
+public:
+    Checkpoint(const Options& o, const std::string& census) : path_(o.checkpoint), census_(census), every_(o.checkpointEvery) {}
+    bool wanted() const { return !path_.empty(); }
+
+    // Status 0 to go on (resumed or fresh), or 1 after saying why the file is refused.
+    int resume(CensusRun& run) {
+        if (!wanted()) return 0;
+        std::string state, error;
+        switch (readCensusCheckpoint(path_, census_, state, error)) {
+            case CheckpointRead::missing: return 0;
+            case CheckpointRead::refused: return complain(error), 1;
+            case CheckpointRead::read: break;
+        }
+        if (!run.restore(state)) return complain(path_ + ": a damaged checkpoint"), 1;
+        std::fprintf(stderr, "virn-census: going on from %s: %lld of %lld %s done\n", echo(path_).c_str(),
+                     (long long)run.runsDone(), (long long)run.runs(), run.starts().count() > 0 ? "starts" : "rules");
+        return 0;
+    }
+    // Writes the checkpoint when `now`, or when it is due.
+    void tick(CensusRun& run, bool now) {
+        if (!wanted() || (!now && secondsSince(last_) < every_)) return;
+        std::string error;
+        const std::string state = run.save();
+        if (writeCensusCheckpoint(path_, census_, state, error)) written_ = true;
+        else if (!failed_) complain(error);  // said once; the run goes on
+        failed_ = failed_ || !error.empty();
+        last_ = std::chrono::steady_clock::now();
+    }
+    bool written() const { return written_; }
+    const std::string& path() const { return path_; }
+    // The output is written: the checkpoint has done its work.
+    void remove() const {
+        if (wanted()) ::unlink(path_.c_str());
+    }
+
+private:
+    static std::string echo(const std::string& text) { return printable(text, maxPathEcho); }
+    static void complain(const std::string& error) { std::fprintf(stderr, "virn-census: %s\n", echo(error).c_str()); }
+
+    std::string path_, census_;
+    double every_ = 300;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    bool written_ = false, failed_ = false;
+};
+
+// The list, the move limit and the random starts: what the rows of every shard depend on.
+std::string rowSettings(const Options& o, const CensusList& list) {
+    std::string settings = list.identity() + " moves " + std::to_string(o.settings.moves);
+    if (const CensusStarts& s = o.settings.starts; s.count() > 0)
+        settings += " starts " + std::to_string(s.first) + ".." + std::to_string(s.last) + " seed " +
+                    std::to_string(s.seed) + " box " + std::to_string(s.box);
+    return settings;
+}
+
+// Everything that decides the rows: a checkpoint of other settings would give other bytes.
+std::string censusOfRun(const Options& o, const CensusList& list, const CensusRun& run) {
+    return rowSettings(o, list) + " memory per rule " + std::to_string(run.memoryPerRule()) + " shard " +
+           std::to_string(o.split.k) + "/" + std::to_string(o.split.n);
+}
+
 int runCensus(const Options& o, const CensusList& list) {
     const std::int64_t rows = o.split.rows(list.count()), starts = std::max<std::int64_t>(1, o.settings.starts.count());
     if (rows > maxCensusRows / starts) {
@@ -312,34 +388,44 @@ int runCensus(const Options& o, const CensusList& list) {
         std::fprintf(stderr, "virn-census: %s: cannot be made\n", printable(o.rle, maxPathEcho).c_str());
         return 1;
     }
-    CensusRun run(list, o.split, o.settings);
-    virn::SaveFile file;
-    if (!openOutput(o.output, file)) return 1;
     signal(SIGINT, onInterrupt);
     signal(SIGTERM, onInterrupt);
+    CensusRun run(list, o.split, o.settings);
+    Checkpoint checkpoint(o, censusOfRun(o, list, run));
+    if (const int status = checkpoint.resume(run); status != 0) return status;
+    virn::SaveFile file;
+    if (!openOutput(o.output, file)) return 1;
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const auto start = std::chrono::steady_clock::now();
+    CensusProgress progress(list, o.split, o.settings.moves);
     virn::ProgressBar bar("rules", "moves/s");  // rules done, moves a second, time left
+    bool stopping = false;
     const bool finished = run.run([&] {
-        if (interrupted) run.stop();
-        if (terminal) bar.show(run.runsDone(), run.runs(), double(run.movesDone()));
+        if (interrupted && !stopping) {
+            checkpoint.tick(run, true);
+            run.stop();
+            stopping = true;
+        }
+        if (!stopping) checkpoint.tick(run, false);
+        if (!terminal) return;
+        progress.look(run, secondsSince(start));
+        bar.show(run.runsDone(), run.runs(), double(run.movesDone()), progress.detail().c_str());
     });
     bar.end();
     if (!finished || interrupted) {
         file.abandon();
+        if (checkpoint.written())
+            std::fprintf(stderr, "virn-census: stopped; the run so far is in %s, and the same command goes on from there\n",
+                         printable(checkpoint.path(), maxPathEcho).c_str());
         if (run.rleWritten() > 0)
             std::fprintf(stderr, "virn-census: stopped; no census written, %lld RLE files written to %s\n",
                          (long long)run.rleWritten(), printable(o.rle, maxPathEcho).c_str());
-        else
-            std::fputs("virn-census: stopped; nothing written\n", stderr);
+        if (!checkpoint.written() && run.rleWritten() == 0) std::fputs("virn-census: stopped; nothing written\n", stderr);
         return 130;
     }
-    std::string settings = list.identity() + " moves " + std::to_string(o.settings.moves);
-    if (const CensusStarts& s = o.settings.starts; s.count() > 0)
-        settings += " starts " + std::to_string(s.first) + ".." + std::to_string(s.last) + " seed " +
-                    std::to_string(s.seed) + " box " + std::to_string(s.box);
-    writeCensus(file, list, run, o.split, o.json ? CensusFormat::json : CensusFormat::csv, settings);
+    writeCensus(file, list, run, o.split, o.json ? CensusFormat::json : CensusFormat::csv, rowSettings(o, list));
     if (!finishOutput(o.output, file)) return 1;
+    checkpoint.remove();
     printSummary(run, secondsSince(start));
     for (const std::string& error : run.rleErrors())
         std::fprintf(stderr, "virn-census: %s\n", printable(error, maxPathEcho).c_str());

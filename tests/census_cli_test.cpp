@@ -204,7 +204,7 @@ TEST_F(CensusCli, KnownRulesGetTheirClassPeriodDriftAndOnset) {
     ASSERT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(classOf(out.out, "RL"), "RL,highway,104,-2,2,9976");
     EXPECT_EQ(classOf(out.out, "RRL"), "RRL,highway,18,1,1,38");
-    EXPECT_EQ(classOf(out.out, "LL"), "LL,trap,4,0,0,0");
+    EXPECT_EQ(classOf(out.out, "LL"), "LL,trap,8,0,0,0");
     EXPECT_NE(out.out.find("\nLLRR,undecided,0,0,0,0,1000000,"), std::string::npos) << out.out;
     EXPECT_NE(out.out.find("\nRLR,undecided,0,0,0,0,1000000,"), std::string::npos) << out.out;
     EXPECT_NE(out.err.find("5 rules: 2 highways, 1 traps, 2 undecided, 0 too-big;"), std::string::npos) << out.err;
@@ -227,8 +227,8 @@ TEST_F(CensusCli, RleFilesHoldEachRulesFieldAtTheEndOfItsRun) {
                          path("fields") + " -o " + path("census.csv"));
     ASSERT_EQ(out.status, 0) << out.err;
     const std::string rows = readFile("census.csv");
-    for (const std::string rule : {std::string("RL"), std::string("LLRR"), std::string("RRLLLRLLLRRR"), std::string("FR"),
-                                   highway, chaos}) {
+    for (const std::string& rule : {std::string("RL"), std::string("LLRR"), std::string("RRLLLRLLLRRR"), std::string("FR"),
+                                    highway, chaos}) {
         SCOPED_TRACE(rule);
         const bool isTable = rule[0] == '{';
         const std::size_t row = rows.find(isTable ? "\n\"" + rule + "\"," : "\n" + rule + ",");

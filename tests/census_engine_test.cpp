@@ -2,6 +2,7 @@
 // its refusals, and the census of one rule with its limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct FlatAnt final : FieldView {
     std::vector<GridPoint> path{GridPoint{}};
     std::vector<std::uint8_t> steps;
     int heading = 0;
+    std::int64_t offState = 0;      // cells not in state 0
+    std::int64_t firstReturn = -1;  // the first move count back at the start: cell, heading, empty field
 
     explicit FlatAnt(std::string r) : rule(std::move(r)) {}
     std::size_t index(GridPoint p) const { return std::size_t(p.y + side / 2) * side + std::size_t(p.x + side / 2); }
@@ -31,9 +34,13 @@ struct FlatAnt final : FieldView {
             visited[index(at)] = 1;
             const char letter = rule[cell];
             heading = (heading + (letter == 'R' ? 1 : letter == 'L' ? 3 : letter == 'B' ? 2 : 0)) & 3;
+            offState += cell == 0;
             cell = std::uint8_t((cell + 1) % rule.size());
+            offState -= cell == 0;
             steps.push_back(std::uint8_t(heading));
             path.push_back({at.x + headingStepX[heading], at.y + headingStepY[heading]});
+            if (firstReturn < 0 && path.back() == GridPoint{} && heading == 0 && offState == 0)
+                firstReturn = std::int64_t(steps.size());
         }
         visited[index(path.back())] = 1;
     }
@@ -52,7 +59,8 @@ struct Known {
     std::int64_t period, dx, dy, onset;
 };
 
-// The classics, a period above 1000, drifts along an axis, and ants trapped on a few cells.
+// The classics, a period above 1000, drifts along an axis, and ants trapped on a few cells, one
+// with a period beyond any window of moves the highway detector reads.
 const Known knownAnswers[] = {
     {"RL", CensusClass::highway, 104, -2, 2, 9976},
     {"RRL", CensusClass::highway, 18, 1, 1, 38},
@@ -60,9 +68,10 @@ const Known knownAnswers[] = {
     {"LBRL", CensusClass::highway, 339, 5, 0, 43563},
     {"LLBL", CensusClass::highway, 162, -2, 0, 292},
     {"FF", CensusClass::highway, 1, 0, -1, 0},
-    {"BB", CensusClass::trap, 2, 0, 0, 0},
-    {"LL", CensusClass::trap, 4, 0, 0, 0},
+    {"BB", CensusClass::trap, 4, 0, 0, 0},
+    {"LL", CensusClass::trap, 8, 0, 0, 0},
     {"BRL", CensusClass::trap, 276, 0, 0, 0},
+    {"LRBBBBBBBB", CensusClass::trap, 152'680, 0, 0, 0},
 };
 
 TEST(CensusRule, FindsTheKnownHighwaysAndTrapsWithTheirExactOnset) {
@@ -78,9 +87,14 @@ TEST(CensusRule, FindsTheKnownHighwaysAndTrapsWithTheirExactOnset) {
         EXPECT_EQ(result.onset, known.onset);
         EXPECT_FALSE(result.stopped);
         EXPECT_LE(result.moves, limits.moves);
-        // The onset by its definition, on a stepper that knows nothing of pages or proofs.
+        // The onset, and a trap's period, by their definitions, on a stepper that knows nothing of
+        // pages or proofs.
+        const bool trap = known.kind == CensusClass::trap;
         FlatAnt flat(known.rule);
-        flat.run(known.onset + 30 * known.period);
+        flat.run(known.onset + (trap ? 2 : 30) * known.period);
+        if (trap) {
+            EXPECT_EQ(flat.firstReturn, known.period);
+        }
         for (std::int64_t m = known.onset; m + known.period < std::int64_t(flat.path.size()); ++m) {
             ASSERT_TRUE(flat.relationAt(m, known.period, known.dx, known.dy)) << "move " << m;
         }
@@ -141,24 +155,134 @@ TEST(CensusRule, RefusesRulesItCannotRun) {
     EXPECT_TRUE(UnboundedField::validRule("LRLRLRLRLRLRLRLR"));
 }
 
-// Runs that cross many pages, on one ant that builds a highway and one in chaos.
+// A census parked every few moves, saved, and restored into a new census each time, ends as the
+// unbroken census of the same rule and limits; a restored census saves the very bytes it came
+// from. The cases end in every class, and park while the ant runs, while its onset is looked for
+// (by undoing a letter rule's moves, or by running a turmite again), over pages gone cold, under a
+// memory limit that compresses pages to make room, and from a random start with its fingerprint.
+TEST(RuleCensus, ParkedSavedAndRestoredEndsAsTheUnbrokenCensus) {
+    struct Case {
+        const char* rule;
+        std::int64_t moves, watchEvery, coldAfter;
+        std::size_t memory;
+        CensusClass kind;
+        CensusStart start = {};
+    };
+    const std::size_t plenty = std::size_t(1) << 30, tight = 6 * UnboundedField::hotPageBytes();
+    const CensusStart fourteen{{1, 14, 11}, true};
+    const Case cases[] = {
+        {"{{{1,1,1},{0,2,1}},{{1,2,0},{0,4,1}}}", 1'000'000, 300, 1 << 24, plenty, CensusClass::highway},
+        {"{{{0,1,1},{0,1,1}},{{1,2,0},{0,2,1}}}", 1'000'000, 150, 1 << 24, plenty, CensusClass::trap, fourteen},
+        {"LLLRLLLR", 2'000'000, 100, 1 << 24, plenty, CensusClass::highway, fourteen},
+        {"RL", 100'000, 1'000, 1 << 24, plenty, CensusClass::highway},
+        {"LLRLRRLLLL", 1'000'000, 2'000, 2'000, plenty, CensusClass::highway},
+        {"LRBBBBBBBBBBBB", 2'000'000, 20'000, 1 << 24, plenty, CensusClass::trap},
+        {"LRRRRRLLR", 2'000'000, 100'000, 20'000, plenty, CensusClass::undecided},
+        {"LRRRRRLLR", 50'000'000, 1'000'000, 1 << 24, tight, CensusClass::tooBig},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        CensusLimits limits;
+        limits.moves = c.moves, limits.memoryBytes = c.memory;
+        limits.watchEvery = c.watchEvery, limits.pagesColdAfter = c.coldAfter;
+        const CensusResult unbroken = censusRule(c.rule, limits, nullptr, nullptr, c.start);
+        EXPECT_EQ(unbroken.kind, c.kind);
+        CensusWatch watch;
+        watch.park = true;
+        auto census = std::make_unique<RuleCensus>(c.rule, limits, c.start);
+        int parks = 0;
+        for (; census->run(&watch) == RuleCensus::Outcome::parked; ++parks) {
+            std::string bytes, again;
+            ByteWriter out(bytes);
+            census->save(out);
+            census = std::make_unique<RuleCensus>(c.rule, limits, c.start);
+            ByteReader in(bytes);
+            ASSERT_TRUE(census->restore(in));
+            EXPECT_TRUE(in.atEnd());
+            ByteWriter outAgain(again);
+            census->save(outAgain);
+            ASSERT_EQ(again, bytes);
+        }
+        EXPECT_GT(parks, 5) << c.rule;
+        const CensusResult& r = census->result();
+        EXPECT_EQ(r.kind, unbroken.kind);
+        EXPECT_EQ(r.period, unbroken.period);
+        EXPECT_EQ(r.dx, unbroken.dx);
+        EXPECT_EQ(r.dy, unbroken.dy);
+        EXPECT_EQ(r.onset, unbroken.onset);
+        EXPECT_EQ(r.moves, unbroken.moves);
+        EXPECT_EQ(r.cells, unbroken.cells);
+        EXPECT_EQ(r.width, unbroken.width);
+        EXPECT_EQ(r.height, unbroken.height);
+        EXPECT_EQ(r.fingerprint, unbroken.fingerprint);
+        EXPECT_EQ(r.fingerprint != 0, c.start.fingerprint);
+    }
+}
+
+// Saved bytes cut short, or of another rule, are refused; bytes changed anywhere never crash.
+TEST(RuleCensus, RestoreRefusesBytesCutShortOrOfAnotherRule) {
+    CensusLimits limits;
+    limits.moves = 3'000'000, limits.watchEvery = 500'000, limits.pagesColdAfter = 20'000;
+    RuleCensus census("LRRRRRLLR", limits);
+    CensusWatch watch;
+    watch.park = true;
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(census.run(&watch), RuleCensus::Outcome::parked);
+    std::string bytes;
+    ByteWriter out(bytes);
+    census.save(out);
+    auto restores = [&](std::string_view saved, const char* rule = "LRRRRRLLR") {
+        RuleCensus fresh(rule, limits);
+        ByteReader in(saved);
+        return fresh.restore(in);
+    };
+    ASSERT_TRUE(restores(bytes));
+    EXPECT_FALSE(restores(bytes, "LRRRRRLLL"));
+    for (std::size_t size = 0; size < bytes.size(); size += 1 + size / 64) {
+        ASSERT_FALSE(restores(std::string_view(bytes).substr(0, size))) << size;
+    }
+    std::string changed = bytes;
+    for (std::size_t at = 0; at < bytes.size(); at += 1 + at / 32) {
+        changed[at] = char(changed[at] ^ 0x5a);
+        restores(changed);
+        changed[at] = bytes[at];
+    }
+}
+
+// Runs that cross many pages, on one ant that builds a highway and one in chaos; with every page
+// hot, with the pages the ant has left compressed soon and made hot again as it comes back, and
+// with pages compressed because the memory would not hold them all.
 TEST(UnboundedField, CrossingPagesGivesTheFieldOfAFlatArray) {
     struct Case {
         const char* rule;
         std::int64_t moves;
-        std::size_t pages;  // at least
+        std::int64_t pages;  // at least
+        std::size_t memory;
+        std::int64_t coldAfter;
+        bool cold;  // pages go cold, and in chaos come back
     };
-    for (auto [rule, moves, pages] : {Case{"RL", 60'000, 6}, Case{"LRRRRRLLR", 4'000'000, 16}}) {
-        SCOPED_TRACE(rule);
-        UnboundedField field(rule, std::size_t(1) << 30);
+    const std::size_t plenty = std::size_t(1) << 30, tight = 12 * UnboundedField::hotPageBytes();
+    const std::int64_t late = UnboundedField::defaultColdAfter;
+    for (auto [rule, moves, pages, memory, coldAfter, cold] :
+         {Case{"RL", 60'000, 6, plenty, late, false}, Case{"LRRRRRLLR", 4'000'000, 16, plenty, late, false},
+          Case{"RL", 60'000, 6, plenty, 500, true}, Case{"LRRRRRLLR", 4'000'000, 16, plenty, 20'000, true},
+          Case{"LRRRRRLLR", 4'000'000, 16, tight, late, true}}) {
+        SCOPED_TRACE(std::string(rule) + " cold after " + std::to_string(coldAfter) + " in " + std::to_string(memory));
+        UnboundedField field(rule, memory, coldAfter);
         std::int64_t made = 0;
-        while (made < moves) made += field.move(std::min<std::int64_t>(moves - made, 77'777));
+        while (made < moves && !field.outOfMemory()) made += field.move(std::min<std::int64_t>(moves - made, 77'777));
+        ASSERT_EQ(made, moves);
+        const UnboundedField::PageCounts counts = field.pageCounts();
+        EXPECT_GE(counts.hot + counts.cold, pages);
+        EXPECT_EQ(counts.packs > 0, cold) << counts.packs;
+        if (std::string(rule) != "RL") {
+            EXPECT_EQ(counts.unpacks > 0, cold) << counts.unpacks;
+        }
+        EXPECT_LE(field.bytesUsed(), memory);
         FlatAnt flat(rule);
         flat.run(moves);
         EXPECT_EQ(field.position(), flat.path.back());
         EXPECT_EQ(field.heading(), flat.heading);
         const UnboundedField::Visited visited = field.visited();
-        EXPECT_GE(field.bytesUsed(), pages * sizeof(std::uint8_t[UnboundedField::pageStride * UnboundedField::pageStride]));
         std::int64_t cells = 0;
         GridBox box{0, 0, 0, 0};
         int mismatches = 0;
@@ -178,6 +302,19 @@ TEST(UnboundedField, CrossingPagesGivesTheFieldOfAFlatArray) {
         EXPECT_EQ(visited.box.right, box.right);
         EXPECT_EQ(visited.box.bottom, box.bottom);
     }
+}
+
+// Undoing moves back along a trail restores its cold pages one after another and lets them go
+// cold again behind the ant: an onset search holds no more memory than the run before it.
+TEST(UnboundedField, UndoingMovesAlongATrailLetsItsPagesGoColdAgain) {
+    UnboundedField field("RL", std::size_t(1) << 30, 2'000);
+    ASSERT_EQ(field.move(300'000), 300'000);
+    const UnboundedField::PageCounts ahead = field.pageCounts();
+    ASSERT_GT(ahead.cold, 15);
+    ASSERT_EQ(field.unmove(290'000), 290'000);
+    const UnboundedField::PageCounts back = field.pageCounts();
+    EXPECT_GT(back.unpacks, 15);
+    EXPECT_LE(back.hot, ahead.hot + 1);
 }
 
 // Stopping just as the ant has crossed into another page, where it may come back to a cell it
@@ -206,7 +343,9 @@ TEST(UnboundedField, CountsTheCellsVisitedWhereverARunStops) {
     EXPECT_GT(stops, 20);
 }
 
-TEST(UnboundedField, LogsEveryHeadingAndRestartsExactly) {
+// Undoing every move leaves the ant at the start heading up on an empty grid, having named the
+// headings of the moves in reverse.
+TEST(UnboundedField, LogsEveryHeadingAndUndoesEveryMove) {
     UnboundedField field("LRRRRRLLR", std::size_t(1) << 30);
     std::vector<std::uint8_t> steps(300'000);
     ASSERT_EQ(field.move(std::int64_t(steps.size()), steps.data()), std::int64_t(steps.size()));
@@ -217,14 +356,15 @@ TEST(UnboundedField, LogsEveryHeadingAndRestartsExactly) {
     EXPECT_EQ(field.move(0), 0);
     EXPECT_EQ(field.move(-5), 0);
     EXPECT_EQ(field.position(), there);
-    const std::size_t bytes = field.bytesUsed();
-    field.restart();
+    std::vector<std::uint8_t> undone(steps.size() + 10);
+    EXPECT_EQ(field.unmove(std::int64_t(undone.size()), undone.data()), std::int64_t(steps.size()));
+    undone.resize(steps.size());
+    std::reverse(undone.begin(), undone.end());
+    EXPECT_EQ(undone, steps);
     EXPECT_EQ(field.position(), GridPoint{});
-    EXPECT_EQ(field.state(flat.path[1000]), 0);
-    std::vector<std::uint8_t> again(steps.size());
-    field.move(std::int64_t(again.size()), again.data());
-    EXPECT_EQ(again, steps);
-    EXPECT_EQ(field.bytesUsed(), bytes);
+    EXPECT_EQ(field.heading(), 0);
+    EXPECT_EQ(field.moves(), 0);
+    for (std::size_t m = 0; m < flat.path.size(); m += 97) ASSERT_EQ(field.state(flat.path[m]), 0) << m;
 }
 
 // The detector on another field than the census's own: proven on the highway as it stands, and
@@ -256,7 +396,7 @@ TEST(HighwayDetector, RefusesAProofWhenTheRoadAheadIsNotEmpty) {
 
 TEST(HighwayDetector, ProvesNothingFromAStretchTooShortOrWithoutRepeats) {
     FlatAnt flat("RLR");
-    flat.run(100'000);
+    flat.run(HighwayDetector::maxWindow / 4 + 1000);
     HighwayDetector detector;
     for (int count : {0, 2, 1000, HighwayDetector::maxWindow / 4}) {
         SCOPED_TRACE(count);

@@ -98,8 +98,11 @@ TEST(TurmiteCensus, TwoStateHighwaysAndTrapsByTheirDefinitions) {
         const std::int64_t settled = c.onset + 5 * c.period;
         const State then = stateAt(c.table, settled);
         EXPECT_EQ(stateAt(c.table, settled + c.period), then);
-        for (std::int64_t t = 1; t < c.period; ++t)
-            if (plain.path[std::size_t(settled + t)] == then.ant) EXPECT_NE(stateAt(c.table, settled + t), then) << t;
+        for (std::int64_t t = 1; t < c.period; ++t) {
+            if (plain.path[std::size_t(settled + t)] == then.ant) {
+                EXPECT_NE(stateAt(c.table, settled + t), then) << t;
+            }
+        }
     }
 }
 

@@ -268,9 +268,7 @@ void SdlPlatform::drawAntMarks() {
 // are taken in at every deadline all the same.
 void SdlPlatform::frame(Nanos now) {
     pumpEvents();
-    view_.readAnts();
-    view_.followAnt();
-    if (hooks_.moves) speed_.sample(now, hooks_.stepDelay ? hooks_.stepDelay() : 0, hooks_.moves());
+    followProgram(hooks_, view_, speed_, now);
     if (now >= presentAt_) {
         render();
         const Nanos done = steadyNow();
@@ -282,19 +280,7 @@ void SdlPlatform::frame(Nanos now) {
 
 void SdlPlatform::updateTitle() {
     if (!window_) return;
-    TitleParts parts;
-    parts.progress = title_.progress();
-    if (view_.pointerPixel(parts.x, parts.y)) {
-        parts.pointerOver = true;
-        parts.colour = screen().pixel(parts.x, parts.y);
-        parts.zoom = view_.view().factor;
-    }
-    parts.followedAnt = view_.followedAnt();
-    parts.highwayNote = hooks_.highwayNote ? hooks_.highwayNote() : "";
-    parts.knowsDelay = bool(hooks_.stepDelay);
-    parts.delay = hooks_.stepDelay ? hooks_.stepDelay() : 0;
-    parts.countsMoves = bool(hooks_.moves);
-    parts.measuredRate = speed_.shown();
+    const TitleParts parts = titleParts(hooks_, title_, view_, speed_, screen());
     if (const char* text = title_.update(parts, steadyNow())) SDL_SetWindowTitle(window_, text);
 }
 

@@ -33,7 +33,7 @@ for t in $targets; do
     artifacts=$out/artifacts/$t
     mkdir -p "$work" "$artifacts"
     maxLen=4096
-    case $t in history_file|pattern_file|history_picture) maxLen=65536 ;; esac
+    case $t in history_file|pattern_file|history_picture|census_state) maxLen=65536 ;; esac
     log=$out/$t.log
     echo "fuzz: $t for ${seconds}s"
     set +e
