@@ -63,13 +63,27 @@ Section dispatch(Context& ctx, Section section) {
     return entry.run ? entry.run(ctx) : Section::end;
 }
 
+// The history kept in a rescue file, and standard error told where (`why` says what happened).
+void saveRescue(Context& ctx, const char* why) {
+    std::string where, error;
+    if (saveRescueHistory(ctx.state, where, error))
+        std::fprintf(stderr, "virn: %s; the history was saved in %s\n", why, where.c_str());
+    else if (!where.empty())
+        std::fprintf(stderr, "virn: %s; the history could not be saved in %s: %s\n", why, where.c_str(), error.c_str());
+    else
+        std::fprintf(stderr, "virn: %s; the history held no run to save\n", why);
+}
+
 // Runs `work`, a section's body; a Failure becomes the error screen.
 template <typename Work>
 Section guarded(Context& ctx, Work work) {
     try {
         return work();
     } catch (const Failure& failure) {
-        if (failure.code == failDisplayLost) throw;  // no screen is left to show it on
+        // No screen is left to show these on: the program ends.
+        if (failure.code == failDisplayLost || failure.code == failHangup) throw;
+        // A logout or shutdown follows SIGTERM with SIGKILL within seconds: the runs are kept first.
+        if (failure.code == failTerminate) saveRescue(ctx, "terminated (SIGTERM)");
         ctx.failure = failure;
     } catch (const std::bad_alloc&) {
         ctx.failure = Failure{failOutOfMemory, locOutOfMemory};
@@ -94,25 +108,6 @@ void runDialogue(Context& ctx, Section first) {
     ctx.platform.closeDisplay();
 }
 
-namespace {
-
-// The window is gone: what the user ran is kept in a rescue file, and standard error says where.
-void rescueAfterDisplayLoss(Context& ctx) {
-    std::string where, error;
-    const bool saved = saveRescueHistory(ctx.state, where, error);
-    ctx.platform.closeDisplay();
-    if (saved) {
-        std::fprintf(stderr, "virn: the display went away; the history was saved in %s\n", where.c_str());
-    } else if (!where.empty()) {
-        std::fprintf(stderr, "virn: the display went away; the history could not be saved in %s: %s\n",
-                     where.c_str(), error.c_str());
-    } else {
-        std::fprintf(stderr, "virn: the display went away; the history held no run to save\n");
-    }
-}
-
-}  // namespace
-
 int runProgram(Context& ctx, const std::string& startFile) {
     // Until the first intro is shown a failure has no error screen to go to: report and end.
     try {
@@ -134,9 +129,11 @@ int runProgram(Context& ctx, const std::string& startFile) {
         if (!startFile.empty()) first = guarded(ctx, [&] { return startFileSection(ctx, startFile); });
         runDialogue(ctx, first);
     } catch (const Failure& failure) {
-        if (failure.code != failDisplayLost) throw;
-        rescueAfterDisplayLoss(ctx);
-        return 1;
+        // The window is gone, or the login ended: what the user ran is kept in a rescue file.
+        if (failure.code != failDisplayLost && failure.code != failHangup) throw;
+        saveRescue(ctx, failure.code == failHangup ? "the login ended (SIGHUP)" : "the display went away");
+        ctx.platform.closeDisplay();
+        return failure.code == failHangup ? 129 : 1;
     }
     return 0;
 }

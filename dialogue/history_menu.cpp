@@ -1,4 +1,5 @@
 // The history menu and the sections it leads to: saving and loading history files, and UnNew.
+#include <cstdio>
 #include <string>
 
 #include "engine/screen_setup.h"
@@ -8,6 +9,7 @@
 #include "dialogue/sections.h"
 #include "formats/history_file.h"
 #include "formats/history_load.h"
+#include "platform/printable.h"
 
 namespace virn {
 
@@ -63,6 +65,7 @@ Section applyLoadedHistory(Context& ctx, std::string_view bytes, Section onFailu
     s.historyCount = 0;
     s.unNewCount = 0;
     s.patternOnScreen = 0;
+    s.latePaintCount = 0;
     s.runRecorded = false;
     return onFailure;
 }
@@ -80,10 +83,12 @@ Section historyLoadSection(Context& ctx) {
 
 Section historyStartSection(Context& ctx, const std::string& fileName) {
     ctx.state.statusOffset = 0;
-    std::string bytes;
-    if (readWholeFile(fileName, bytes)) return applyLoadedHistory(ctx, bytes, Section::intro);
+    std::string bytes, why;
+    if (readWholeFile(fileName, bytes, why)) return applyLoadedHistory(ctx, bytes, Section::intro);
+    // The name was given on the command line: the system's reason is said, there and on the screen.
+    std::fprintf(stderr, "virn: %s: cannot be read: %s\n", printableName(fileName).c_str(), why.c_str());
     clearMessageArea(ctx.screen);
-    showMessage(ctx.platform, loadFailureMessage);
+    showMessage(ctx.platform, ("Can't open the file: " + why).substr(0, 66));
     return Section::intro;
 }
 

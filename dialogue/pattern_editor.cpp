@@ -77,15 +77,28 @@ void showCursorUntilKey(Context& ctx) {
     static constexpr int dy[9] = {0, 0, 0, 0, 0, -2, -1, 1, 2};
     Screen& screen = ctx.screen;
     const int x = ctx.state.drawX, y = ctx.state.drawY, colour = ctx.state.drawColour;
-    int kept[9];
-    for (int i = 0; i < 9; ++i) kept[i] = screen.pixel(x + dx[i], y + dy[i]);
-    const int contrast = kept[2] == 15 ? 7 : 15;
-    for (int i = 0; i < 9; ++i) screen.setPixel(x + dx[i], y + dy[i], kept[i] == colour ? contrast : colour);
+    // The cells under the cursor are what the window's title names, and what comes back however
+    // the pause is left.
+    struct Shown {
+        Screen& screen;
+        int xs[9], ys[9], kept[9];
+        ~Shown() {
+            for (int i = 0; i < 9; ++i)
+                if (kept[i] >= 0) screen.setPixel(xs[i], ys[i], kept[i]);
+            screen.clearCovered();
+            screen.touch();
+        }
+    } shown{screen, {}, {}, {}};
+    for (int i = 0; i < 9; ++i) {
+        shown.xs[i] = x + dx[i];
+        shown.ys[i] = y + dy[i];
+        shown.kept[i] = screen.pixel(shown.xs[i], shown.ys[i]);
+    }
+    const int contrast = shown.kept[2] == 15 ? 7 : 15;
+    for (int i = 0; i < 9; ++i) screen.setPixel(shown.xs[i], shown.ys[i], shown.kept[i] == colour ? contrast : colour);
+    screen.setCovered(shown.xs, shown.ys, shown.kept, 9);
     screen.touch();
     ctx.platform.pause(1.0);
-    for (int i = 0; i < 9; ++i)
-        if (kept[i] >= 0) screen.setPixel(x + dx[i], y + dy[i], kept[i]);
-    screen.touch();
 }
 
 // Keeps the cursor on the cells that ants can visit.
@@ -159,12 +172,16 @@ std::string entryText(char kind, std::initializer_list<int> numbers) {
     return text;
 }
 
+// The editor's changes land at the point its entry recorded (so there is room for them).
 void add(Editor& ed) {
     ProgramState& s = ed.ctx.state;
+    PatternChange change;
+    beginPatternChange(s, change);
     if (drawPatternEntry(s, ed.ctx.screen, ed.currentEntry)) {
         ++s.patternCount;
         s.startPattern.patternEntries[s.patternCount] = ed.currentEntry;
         s.patternOnScreen = 1;
+        endPatternChange(s, change, false);
     }
     redraw(ed);
 }
@@ -211,10 +228,13 @@ void twoPoints(Editor& ed, const TwoPointTool& tool) {
 // D: the most recent entry goes; the picture is cleared and the editor entered again.
 std::optional<Section> deleteLast(Editor& ed) {
     Context& ctx = ed.ctx;
+    PatternChange change;
+    beginPatternChange(ctx.state, change);
     --ctx.state.patternCount;
     ctx.screen.clear();
     printTitle(ctx.screen);
     drawArenaBorder(ctx.state, ctx.screen);
+    endPatternChange(ctx.state, change, true);
     return Section::patternEditor;
 }
 
@@ -263,7 +283,10 @@ void printEditorKeys(Screen& screen, const ProgramState& s) { printMenuItems(scr
 Section patternEditorSection(Context& ctx) {
     ProgramState& s = ctx.state;
     Editor ed{ctx};
+    PatternChange change;
+    if (!beginPatternChange(ctx, change)) return Section::patternMenu;
     recallStartPattern(s, ctx.screen);
+    endPatternChange(s, change, false);
     if (s.patternCount >= 1 && s.patternCount <= maxPatternEntries)
         ed.currentEntry = s.startPattern.patternEntries[s.patternCount];
     drawTitleHeader(s, ctx.screen);

@@ -13,19 +13,28 @@ namespace virn {
 
 namespace {
 
+constexpr const char* noRoomForPaint = "No room in the history for another paint";
+
 bool patternHolds(const ProgramState& s) { return s.patternCount > 0; }
 
 Section recall(Context& ctx) {
+    PatternChange change;
+    if (!beginPatternChange(ctx, change)) return Section::patternMenu;
     recallStartPattern(ctx.state, ctx.screen);
+    endPatternChange(ctx.state, change, false);
     return Section::rulePrompt;
 }
 
-// Clearing the pattern clears the whole picture with it; the history log stays.
+// Clearing the pattern clears the whole picture with it; the history log stays, and records the
+// clear when it holds runs.
 Section clearPattern(Context& ctx) {
+    PatternChange change;
+    if (!beginPatternChange(ctx, change)) return Section::patternMenu;
     ctx.screen.clear();
     drawArenaBorder(ctx.state, ctx.screen);
     ctx.state.patternCount = 0;
     ctx.state.patternOnScreen = 0;
+    endPatternChange(ctx.state, change, true);
     return Section::patternMenu;
 }
 
@@ -48,6 +57,13 @@ constexpr MenuItem<Context, Section> patternItems[] = {
 
 }  // namespace
 
+bool beginPatternChange(Context& ctx, PatternChange& change) {
+    if (beginPatternChange(ctx.state, change)) return true;
+    clearMessageArea(ctx.screen);
+    showMessage(ctx.platform, noRoomForPaint);
+    return false;
+}
+
 Section patternMenuSection(Context& ctx) {
     ProgramState& s = ctx.state;
     drawTitleHeader(s, ctx.screen);
@@ -59,12 +75,18 @@ Section patternLoadSection(Context& ctx) {
     std::string bytes;
     for (;;) {
         if (!loadWithDialogue(ctx.platform, FileDialogue::loadPattern, bytes)) return Section::patternMenu;
+        PatternChange change;
+        if (!beginPatternChange(ctx, change)) return Section::patternMenu;
         PatternFile result = readPatternFile(ctx.state, bytes);
         if (result == PatternFile::bad) {
             // Not a pattern file, nor an RLE field that the pattern takes: the pattern and the
             // picture stay as they were.
             const std::string refusal = looksLikeRle(bytes) ? readRlePattern(ctx.state, bytes) : "Bad pattern file";
-            if (refusal.empty()) return paintLoadedPattern(ctx);
+            if (refusal.empty()) {
+                const Section next = paintLoadedPattern(ctx);
+                endPatternChange(ctx.state, change, true);
+                return next;
+            }
             clearMessageArea(ctx.screen);
             showMessage(ctx.platform, refusal);
             continue;
@@ -74,10 +96,12 @@ Section patternLoadSection(Context& ctx) {
         printTitle(ctx.screen);
         drawArenaBorder(ctx.state, ctx.screen);
         if (result == PatternFile::invalid) {
+            endPatternChange(ctx.state, change, true);
             showMessage(ctx.platform, "Invalid startentries");
             return Section::patternMenu;
         }
         recallStartPattern(ctx.state, ctx.screen);
+        endPatternChange(ctx.state, change, true);
         return Section::rulePrompt;
     }
 }

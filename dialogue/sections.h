@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/history_log.h"
 #include "engine/program_state.h"
 #include "platform/failure.h"
 #include "platform/platform.h"
@@ -84,6 +85,9 @@ Section patternMenuSection(Context& ctx);
 Section patternSaveSection(Context& ctx);
 Section patternLoadSection(Context& ctx);
 Section patternEditorSection(Context& ctx);
+// Starts a change of the picture by the start pattern menu or the editor (engine/history_log.h);
+// false, after saying so, when the history has no room to record it as a paint over its runs.
+bool beginPatternChange(Context& ctx, PatternChange& change);
 // The program started on a pattern file named on its command line: New, then the pattern painted
 // on the empty field as the start pattern menu's load paints it, then the rule prompt. A count
 // outside 1..1000 shows "Invalid startentries" over the empty field.

@@ -17,6 +17,7 @@ void onInterrupt(int signal) {
         case SIGINT: Platform::pendingSignal = failInterrupt; break;
         case SIGTERM: Platform::pendingSignal = failTerminate; break;
         case SIGQUIT: Platform::pendingSignal = failQuit; break;
+        case SIGHUP: Platform::pendingSignal = failHangup; break;
         default: break;
     }
 }
@@ -56,7 +57,7 @@ void install(int signal, void (*handler)(int), int flags) {
 }  // namespace
 
 void installSignalHandlers() {
-    for (int s : {SIGINT, SIGTERM, SIGQUIT}) install(s, onInterrupt, SA_RESTART);
+    for (int s : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) install(s, onInterrupt, SA_RESTART);
     for (int s : {SIGSEGV, SIGILL, SIGFPE, SIGABRT}) install(s, onCrash, SA_RESETHAND);
 }
 

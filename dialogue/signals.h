@@ -4,7 +4,8 @@
 
 namespace virn {
 
-// SIGINT, SIGTERM and SIGQUIT set Platform::pendingSignal to 9, 13 and 15; SIGSEGV, SIGILL,
+// SIGINT, SIGTERM and SIGQUIT set Platform::pendingSignal to 9, 13 and 15, SIGHUP to failHangup
+// (which the driver does not show but ends the program on); SIGSEGV, SIGILL,
 // SIGFPE and SIGABRT write a failure report with the code 12, 10, 11 or 14 to standard error and
 // end the program with that code as its status.
 void installSignalHandlers();

@@ -3,12 +3,29 @@
 
 namespace virn {
 
+namespace {
+
+// Drops the late paints from the first one for which `after` holds on.
+template <typename After>
+void dropLatePaintsFrom(ProgramState& state, After after) {
+    while (state.latePaintCount > 0 && after(state.latePaints[std::size_t(state.latePaintCount)])) --state.latePaintCount;
+}
+
+bool atCurrentPoint(const ProgramState& state, const LatePaint& paint) {
+    return paint.entry == state.historyCount &&
+           paint.iterations == state.historyLog.entries[std::size_t(state.historyCount)].iterations;
+}
+
+}  // namespace
+
 void recordRunStart(ProgramState& state) {
     if (state.historyCount >= maxHistoryEntries) {
         state.runRecorded = false;
         return;
     }
     ++state.historyCount;
+    // Paints of a log put aside by New, from this entry on, belonged to other runs.
+    dropLatePaintsFrom(state, [&](const LatePaint& p) { return p.entry >= state.historyCount; });
     HistoryEntry& entry = state.historyLog.entries[std::size_t(state.historyCount)];
     entry.ruleSetText = state.ruleSetText;
     entry.antCount = state.antCount;
@@ -35,15 +52,60 @@ void settleInterruptedRun(ProgramState& state) {
         recordPause(state);
         return;
     }
-    // Interrupted before its first iteration: nothing of the run is worth keeping.
+    // Interrupted before its first iteration: nothing of the run is worth keeping, nor a paint
+    // made at its start.
     --state.historyCount;
+    dropLatePaintsFrom(state, [&](const LatePaint& p) { return p.entry > state.historyCount; });
     state.runRecorded = false;
 }
 
 void truncateHistory(ProgramState& state, int entry, std::int64_t iterations) {
+    dropLatePaintsFrom(state, [&](const LatePaint& p) {
+        return p.entry > entry || (p.entry == entry && p.iterations > iterations);
+    });
     state.historyCount = entry;
     state.historyLog.entries[std::size_t(entry)].iterations = iterations;
     state.runRecorded = true;
+}
+
+std::string patternLines(const ProgramState& state) {
+    std::string lines;
+    for (int k = 1; k <= state.patternCount && k <= maxPatternEntries; ++k)
+        lines.append(state.startPattern.patternEntries[std::size_t(k)]).push_back('\n');
+    return lines;
+}
+
+bool beginPatternChange(ProgramState& state, PatternChange& change) {
+    change.late = state.historyCount >= 1;
+    change.onScreen = state.patternOnScreen;
+    if (!change.late) return true;
+    const bool samePoint = state.latePaintCount > 0 && atCurrentPoint(state, state.latePaints[std::size_t(state.latePaintCount)]);
+    if (!samePoint && state.latePaintCount >= maxLatePaints) return false;
+    if (!state.firstPatternKept) {
+        state.firstPattern = state.patternOnScreen == 1 ? patternLines(state) : std::string();
+        state.firstPatternKept = true;
+    }
+    return true;
+}
+
+void endPatternChange(ProgramState& state, const PatternChange& change, bool clearedField) {
+    if (!change.late) {
+        state.firstPatternKept = false;
+        return;
+    }
+    state.patternOnScreen = change.onScreen;
+    // Every change at one point paints the whole pattern as it then stands over what the point
+    // had before it, or clears that first: one paint of the pattern as it ends up does the same.
+    if (state.latePaintCount == 0 || !atCurrentPoint(state, state.latePaints[std::size_t(state.latePaintCount)])) {
+        if (!clearedField && state.patternCount < 1) return;  // nothing was painted
+        LatePaint& fresh = state.latePaints[std::size_t(++state.latePaintCount)];
+        fresh.entry = state.historyCount;
+        fresh.iterations = state.historyLog.entries[std::size_t(state.historyCount)].iterations;
+        fresh.clearsField = false;
+    }
+    LatePaint& paint = state.latePaints[std::size_t(state.latePaintCount)];
+    paint.clearsField = paint.clearsField || clearedField;
+    paint.lines = patternLines(state);
 }
 
 }  // namespace virn

@@ -10,6 +10,7 @@ void initialiseProgramState(ProgramState& state) {
     state.historyLog.antStarts.assign(std::size_t(maxHistoryEntries + 1) * (maxAnts + 1), AntStart{});
     state.startPattern.patternEntries.assign(maxPatternEntries + 1, std::string{});
     for (auto& text : state.startPattern.patternEntries) text.reserve(64);
+    state.latePaints.assign(maxLatePaints + 1, LatePaint{});
     state.ruleTable.rules.assign(maxRules + 1, std::string{});
     for (auto& rule : state.ruleTable.rules) rule.reserve(16);
     state.ruleTable.stateCounts.assign(maxRules + 1, 0);

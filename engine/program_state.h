@@ -15,6 +15,7 @@ inline constexpr int maxAnts = 200;
 inline constexpr int maxHistoryEntries = 2000;
 inline constexpr int maxRules = 100;
 inline constexpr int maxPatternEntries = 1000;
+inline constexpr int maxLatePaints = 100;
 inline constexpr int minScreenMode = 18;
 inline constexpr int maxScreenMode = 19;
 inline constexpr std::int32_t maxStepDelay = 2000000;
@@ -87,6 +88,16 @@ struct StartPattern {
     std::vector<std::string> patternEntries;  // maxPatternEntries + 1 slots
 };
 
+// The start pattern painted over the runs of the log, or the field cleared under it (a pattern
+// loaded, the pattern cleared, an entry deleted in the editor), at a point between iterations.
+// The replay does the same there, so that the log rebuilds the picture it was saved from.
+struct LatePaint {
+    int entry = 0;                 // after `iterations` iterations of this entry
+    std::int64_t iterations = 0;
+    bool clearsField = false;      // the field was cleared first
+    std::string lines;             // the pattern's entries as painted, each ended by a line feed
+};
+
 struct HighwayWatchBuffers;
 
 // What the window's title says of the run's single ant while it is proven to build a highway
@@ -143,6 +154,14 @@ struct ProgramState {
     StartPattern startPattern;
     int patternCount = 0;
     int patternOnScreen = 0;
+    // Paints over runs, in the order of their points; at most one a point (later changes there
+    // are folded into it). Slots 1..maxLatePaints.
+    std::vector<LatePaint> latePaints;
+    int latePaintCount = 0;
+    // The pattern painted before entry 1 (when patternOnScreen is 1), kept once a later paint may
+    // change the start pattern; until then the start pattern itself is that one.
+    std::string firstPattern;
+    bool firstPatternKept = false;
     int drawX = 0, drawY = 0, drawColour = 0;
 
     // Replay working values, kept here so that a declined exit resumes the replay where it was.
@@ -150,6 +169,7 @@ struct ProgramState {
     int replayEntry = 0;
     std::int64_t replayTarget = 0;
     std::int64_t replayIteration = 0;
+    int replayPaint = 0;  // the next late paint to make
 
     // Dialogue.
     RecoveryPoint recoveryPoint = RecoveryPoint::empty;

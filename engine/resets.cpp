@@ -11,6 +11,8 @@ bool rerunReset(ProgramState& s, Platform& platform) {
     s.unNewCount = 0;
     s.patternCount = 0;
     s.patternOnScreen = 0;
+    s.latePaintCount = 0;
+    s.firstPatternKept = false;
     s.promptingEnabled = 0;
     s.cleanserInterval = 0;
     s.runRecorded = false;
@@ -23,6 +25,7 @@ void newField(ProgramState& s, Screen& screen) {
     s.unNewCount = s.historyCount;
     s.historyCount = 0;
     s.patternOnScreen = 0;
+    s.firstPatternKept = false;  // the late paints stay with the log put aside, for UnNew
     s.runRecorded = false;
 }
 

@@ -1,10 +1,12 @@
 // The history file writer and reader.
 #include "formats/history_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "engine/history_log.h"
 #include "engine/rule_set.h"
 #include "formats/pattern_file.h"
 #include "engine/screen_setup.h"
@@ -44,8 +46,9 @@ bool acceptedRuleSet(ProgramState& state, std::string_view text) {
 bool readEntry(ProgramState& state, LineReader& reader, int k) {
     HistoryEntry& entry = state.historyLog.entries[std::size_t(k)];
     std::string_view ruleSet = reader.next();
-    entry.ruleSetText.assign(ruleSet);
+    // Tested before it is kept: a line of megabytes is no rule set.
     if (!acceptedRuleSet(state, ruleSet)) return false;
+    entry.ruleSetText.assign(ruleSet);
     if (!boundedValue(reader.next(), 1, maxAnts, entry.antCount)) return false;
     if (!boundedValue(reader.next(), 0, 15, entry.colourShift)) return false;
     // Runs may go on past the 32-bit counter's wrap; the true count is kept in 64 bits.
@@ -64,22 +67,102 @@ bool readEntry(ProgramState& state, LineReader& reader, int k) {
 
 const char* failLoad(ProgramState& state, const char* message) {
     state.historyCount = 0;
+    state.latePaintCount = 0;
     return message;
+}
+
+// A count of lines in the number form.
+std::string countText(std::size_t count) { return wholeText((long long)count); }
+
+// The text lines of a pattern as painted, each ended by a line feed.
+void writeLines(SaveFile& file, std::string_view lines) {
+    LineReader reader(lines);
+    while (!reader.atEnd()) file.writeLine(reader.next());
+}
+
+std::size_t lineCount(std::string_view lines) { return std::size_t(std::count(lines.begin(), lines.end(), '\n')); }
+
+// The pattern painted before the first run: the start pattern, or the one kept when a late paint
+// may have changed the start pattern since.
+void writeFirstPattern(const ProgramState& state, SaveFile& file) {
+    if (!state.firstPatternKept) return writePatternLines(state, file);
+    file.writeLine(patternMagic);
+    file.writeLine(" " + std::to_string(lineCount(state.firstPattern)));
+    writeLines(file, state.firstPattern);
+}
+
+// After the last entry: the number of paints, then for each its entry, the iterations of the
+// entry before it, whether it clears the field, and the pattern's entries it paints.
+void writeLatePaints(const ProgramState& state, SaveFile& file) {
+    file.writeLine(wholeText(state.latePaintCount));
+    for (int p = 1; p <= state.latePaintCount; ++p) {
+        const LatePaint& paint = state.latePaints[std::size_t(p)];
+        file.writeLine(wholeText(paint.entry));
+        file.writeLine(intText(paint.iterations));
+        file.writeLine(wholeText(paint.clearsField ? 1 : 0));
+        file.writeLine(countText(lineCount(paint.lines)));
+        writeLines(file, paint.lines);
+    }
+}
+
+// One late paint into slot p, after the paint at (entry, iterations) before it; false at the first
+// value out of bounds or out of order.
+bool readLatePaint(ProgramState& state, LineReader& reader, int p) {
+    LatePaint& paint = state.latePaints[std::size_t(p)];
+    std::int32_t entry = 0, clears = 0, lines = 0;
+    if (!boundedValue(reader.next(), 1, state.historyCount, entry)) return false;
+    const double iterations = leadingNumber(reader.next());
+    const double made = double(state.historyLog.entries[std::size_t(entry)].iterations);
+    if (!(iterations >= 0 && iterations <= made)) return false;
+    paint.entry = entry;
+    paint.iterations = std::int64_t(roundHalfEven(iterations));
+    if (p > 1) {
+        const LatePaint& before = state.latePaints[std::size_t(p - 1)];
+        if (entry < before.entry || (entry == before.entry && paint.iterations <= before.iterations)) return false;
+    }
+    if (!boundedValue(reader.next(), 0, 1, clears) || !boundedValue(reader.next(), 0, maxPatternEntries, lines))
+        return false;
+    paint.clearsField = clears == 1;
+    paint.lines.clear();
+    for (int i = 0; i < lines; ++i) {
+        const std::string_view line = reader.next();
+        if (line.size() > maxPatternEntryLength) return false;
+        paint.lines.append(line).push_back('\n');
+    }
+    return true;
+}
+
+// The paints after the last entry. The start pattern becomes the last one's, as the pattern was
+// left when the file was saved, and the pattern painted first is kept apart.
+bool readLatePaints(ProgramState& state, LineReader& reader) {
+    std::int32_t count = 0;
+    if (!boundedValue(reader.next(), 1, maxLatePaints, count)) return false;
+    for (int p = 1; p <= count; ++p) {
+        if (!readLatePaint(state, reader, p)) return false;
+        state.latePaintCount = p;
+    }
+    state.firstPattern = state.patternOnScreen == 1 ? patternLines(state) : std::string();
+    state.firstPatternKept = true;
+    LineReader last(state.latePaints[std::size_t(count)].lines);
+    state.patternCount = 0;
+    while (!last.atEnd()) state.startPattern.patternEntries[std::size_t(++state.patternCount)].assign(last.next());
+    return true;
 }
 
 }  // namespace
 
 void writeHistoryFile(const ProgramState& state, SaveFile& file) {
+    const std::string_view magic = state.latePaintCount >= 1 ? paintedHistoryMagic : historyMagic;
     if (state.cleanserInterval == 0) {
-        file.writeLine(historyMagic);
+        file.writeLine(magic);
     } else {
-        file.writeLine(std::string(historyMagic) + "C");
+        file.writeLine(std::string(magic) + "C");
         file.writeLine(intText(state.cleanserInterval));
     }
     file.writeLine(wholeText(state.screenWidth));
     file.writeLine(wholeText(state.screenHeight));
     file.writeLine(wholeText(state.screenMode));
-    if (state.patternOnScreen == 1) writePatternLines(state, file);
+    if (state.patternOnScreen == 1) writeFirstPattern(state, file);
     file.writeLine(wholeText(state.historyCount));
     for (int k = 1; k <= state.historyCount; ++k) {
         const HistoryEntry& entry = state.historyLog.entries[std::size_t(k)];
@@ -94,16 +177,20 @@ void writeHistoryFile(const ProgramState& state, SaveFile& file) {
             file.writeLine(intText(start.heading));
         }
     }
+    if (state.latePaintCount >= 1) writeLatePaints(state, file);
 }
 
 const char* readHistoryFile(ProgramState& state, std::string_view bytes) {
     state.historyCount = 0;
     state.unNewCount = 0;
     state.patternOnScreen = 0;
+    state.latePaintCount = 0;
+    state.firstPatternKept = false;
     LineReader reader(bytes);
 
     std::string_view header = reader.next();
-    if (header.substr(0, historyMagic.size()) != historyMagic) return failLoad(state, badHistoryFile);
+    const bool painted = header.substr(0, paintedHistoryMagic.size()) == paintedHistoryMagic;
+    if (!painted && header.substr(0, historyMagic.size()) != historyMagic) return failLoad(state, badHistoryFile);
     state.cleanserInterval = 0;
     if (header.size() > historyMagic.size() && header[historyMagic.size()] == 'C' &&
         !boundedValue(reader.next(), int32Low, int32High, state.cleanserInterval))
@@ -132,6 +219,7 @@ const char* readHistoryFile(ProgramState& state, std::string_view bytes) {
         if (!readEntry(state, reader, k)) return failLoad(state, errorLoadingHistory);
     }
     state.historyCount = entries;
+    if (painted && !readLatePaints(state, reader)) return failLoad(state, errorLoadingHistory);
     return nullptr;
 }
 

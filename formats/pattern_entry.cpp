@@ -2,11 +2,13 @@
 // and painting the whole start pattern.
 #include "formats/pattern_entry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "engine/rule_set.h"
+#include "platform/files.h"
 
 namespace virn {
 
@@ -45,38 +47,72 @@ ParsedEntry parsePatternEntry(std::string_view entry) {
     return parsed;
 }
 
-bool drawPatternEntry(const ProgramState& state, Screen& screen, std::string_view entry) {
-    if (entry.empty()) return false;
-    char kind = entry[0];
-    if (kind != 'P' && kind != 'L' && kind != 'F') return false;
-    ParsedEntry e = parsePatternEntry(entry);
+namespace {
+
+// An entry that passed the checks, in whole numbers; kind 0 for one that did not.
+struct CheckedEntry {
+    char kind = 0;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0, colour = 0;
+};
+
+CheckedEntry checkedEntry(const ProgramState& state, std::string_view entry) {
+    if (entry.empty()) return {};
+    const char kind = entry[0];
+    if (kind != 'P' && kind != 'L' && kind != 'F') return {};
+    const ParsedEntry e = parsePatternEntry(entry);
     const double* v = e.values;
     const Arena& a = state.arena;
     if (kind == 'P') {
         if (e.fieldCount != 3 || !strictlyBetween(v[1], a.left, a.right) ||
             !strictlyBetween(v[2], a.top, a.bottom) || !(v[3] >= 0 && v[3] <= 15))
-            return false;
-        screen.setPixel(whole(v[1]), whole(v[2]), whole(v[3]));
-        screen.touch();
-        return true;
+            return {};
+        return {kind, whole(v[1]), whole(v[2]), whole(v[1]), whole(v[2]), whole(v[3])};
     }
     if (e.fieldCount != 5 || !strictlyBetween(v[1], a.left, a.right) || !strictlyBetween(v[3], a.left, a.right) ||
         !strictlyBetween(v[2], a.top, a.bottom) || !strictlyBetween(v[4], a.top, a.bottom) ||
         !(v[5] >= 0 && v[5] <= 15))
-        return false;
-    int x1 = whole(v[1]), y1 = whole(v[2]), x2 = whole(v[3]), y2 = whole(v[4]), c = whole(v[5]);
-    if (kind == 'L') {
-        screen.line(x1, y1, x2, y2, c);
+        return {};
+    return {kind, whole(v[1]), whole(v[2]), whole(v[3]), whole(v[4]), whole(v[5])};
+}
+
+}  // namespace
+
+bool drawPatternEntry(const ProgramState& state, Screen& screen, std::string_view entry) {
+    const CheckedEntry e = checkedEntry(state, entry);
+    if (e.kind == 'P') {
+        screen.setPixel(e.x1, e.y1, e.colour);
+        screen.touch();
         return true;
     }
+    if (e.kind == 'L') {
+        screen.line(e.x1, e.y1, e.x2, e.y2, e.colour);
+        return true;
+    }
+    if (e.kind != 'F') return false;
     // A fill paints its rows one by one from the first corner's row towards the second's; with
     // both corners on one row it paints that row.
-    int step = y2 > y1 ? 1 : -1;
-    for (int y = y1;; y += step) {
-        screen.line(x1, y, x2, y, c);
-        if (y == y2) break;
+    int step = e.y2 > e.y1 ? 1 : -1;
+    for (int y = e.y1;; y += step) {
+        screen.line(e.x1, y, e.x2, y, e.colour);
+        if (y == e.y2) break;
     }
     return true;
+}
+
+std::int64_t patternEntryPixels(const ProgramState& state, std::string_view entry) {
+    const CheckedEntry e = checkedEntry(state, entry);
+    const std::int64_t width = std::abs(e.x2 - e.x1) + 1, height = std::abs(e.y2 - e.y1) + 1;
+    switch (e.kind) {
+        case 'P': return 1;
+        case 'L': return std::max(width, height);
+        case 'F': return width * height;
+        default: return 0;
+    }
+}
+
+void paintPatternLines(const ProgramState& state, Screen& screen, std::string_view lines) {
+    LineReader reader(lines);
+    while (!reader.atEnd()) drawPatternEntry(state, screen, reader.next());
 }
 
 void recallStartPattern(ProgramState& state, Screen& screen) {

@@ -11,6 +11,13 @@ namespace virn {
 
 namespace {
 
+// True when the next n lines are no longer than an entry may be; the reader is not moved.
+bool entriesFit(LineReader reader, int n) {
+    for (int k = 1; k <= n; ++k)
+        if (reader.next().size() > maxPatternEntryLength) return false;
+    return true;
+}
+
 // Entries 1..n exactly as read; lines past the end of the file read as empty.
 void readEntries(ProgramState& state, LineReader& reader, int n) {
     for (int k = 1; k <= n; ++k) state.startPattern.patternEntries[k].assign(reader.next());
@@ -40,7 +47,7 @@ int patternCountOf(std::string_view line) {
 PatternSection readPatternSection(ProgramState& state, LineReader& reader, std::string_view& line) {
     if (line != patternMagic) return PatternSection::absent;
     int n = patternCountOf(reader.next());
-    if (n == 0) {
+    if (n == 0 || !entriesFit(reader, n)) {
         emptyPattern(state);
         return PatternSection::invalid;
     }
@@ -58,6 +65,7 @@ PatternFile readPatternFile(ProgramState& state, std::string_view bytes) {
         emptyPattern(state);
         return PatternFile::invalid;
     }
+    if (!entriesFit(reader, n)) return PatternFile::bad;
     readEntries(state, reader, n);
     return PatternFile::loaded;
 }

@@ -12,13 +12,15 @@
 #include "engine/run_loop.h"
 #include "engine/history_log.h"
 #include "formats/pattern_entry.h"
+#include "platform/files.h"
 #include "engine/screen_setup.h"
 
 namespace virn {
 
 namespace {
 
-constexpr std::int64_t progressInterval = std::int64_t(1) << 22;
+// The work between polls: a few milliseconds of the replay, so that a stop is seen at once.
+constexpr std::int64_t progressInterval = std::int64_t(1) << 20;
 
 void showEntryStatus(const ProgramState& s, Screen& screen) {
     screen.locate(2, 1);
@@ -52,6 +54,33 @@ void beginEntry(ProgramState& s, Screen& screen, int h) {
     }
 }
 
+// The inside of the arena cleared, as clearing the screen and drawing the border leaves it.
+void clearField(const ProgramState& s, Screen& screen) {
+    const Arena& a = s.arena;
+    const int firstX = std::max(a.left + 1, 0), lastX = std::min(a.right - 1, screen.width() - 1);
+    for (int y = std::max(a.top + 1, 0); y <= std::min(a.bottom - 1, screen.height() - 1) && firstX <= lastX; ++y)
+        std::fill_n(screen.pixels() + std::size_t(y) * std::size_t(screen.width()) + std::size_t(firstX),
+                    lastX - firstX + 1, std::uint8_t(0));
+    screen.touch();
+}
+
+// The late paints due at this point of the replay, in their order.
+void paintWhatIsDue(ProgramState& s, Screen& screen) {
+    for (; s.replayPaint >= 1 && s.replayPaint <= s.latePaintCount; ++s.replayPaint) {
+        const LatePaint& paint = s.latePaints[std::size_t(s.replayPaint)];
+        if (paint.entry > s.replayEntry || (paint.entry == s.replayEntry && paint.iterations > s.replayIteration)) break;
+        if (paint.clearsField) clearField(s, screen);
+        paintPatternLines(s, screen, paint.lines);
+    }
+}
+
+// The iteration of this entry after which the next late paint falls, or the largest count.
+std::int64_t nextPaintIteration(const ProgramState& s) {
+    if (s.replayPaint < 1 || s.replayPaint > s.latePaintCount) return std::numeric_limits<std::int64_t>::max();
+    const LatePaint& paint = s.latePaints[std::size_t(s.replayPaint)];
+    return paint.entry == s.replayEntry ? paint.iterations : std::numeric_limits<std::int64_t>::max();
+}
+
 }  // namespace
 
 bool replayKeyStops(ProgramState& s, Platform& platform, ReplayStop& stop) {
@@ -81,15 +110,44 @@ std::int64_t saturated(__int128 value) {
 
 std::int64_t plus(std::int64_t a, std::int64_t b) { return saturated(__int128(a) + b); }
 
-// Ant-steps of entry k: its iterations times its ants.
-std::int64_t entryAntSteps(const ProgramState& s, int k) {
-    const HistoryEntry& entry = s.historyLog.entries[std::size_t(k)];
-    return saturated(__int128(entry.iterations) * std::max(entry.antCount, 0));
+std::int64_t arenaCells(const ProgramState& s) {
+    const Arena& a = s.arena;
+    return std::int64_t(std::max(a.right - a.left - 1, 0)) * std::max(a.bottom - a.top - 1, 0);
 }
 
-// How far the replay has come in ant-steps, so that entries of many ants weigh as they take time.
+std::int64_t cleanserSpacing(const ProgramState& s) { return s.cleanserInterval < 0 ? -std::int64_t(s.cleanserInterval) : s.cleanserInterval; }
+
+// The work of the first `iterations` iterations of entry k: its ants' steps and the cleanser's
+// passes over the arena, whose counter starts at 0 in each entry.
+__int128 entryWork(const ProgramState& s, int k, std::int64_t iterations) {
+    const __int128 steps = __int128(iterations) * std::max(s.historyLog.entries[std::size_t(k)].antCount, 0);
+    if (s.cleanserInterval == 0) return steps;
+    return steps + __int128(iterations / cleanserSpacing(s)) * arenaCells(s) / cellsPerAntStep;
+}
+
+std::int64_t entryWork(const ProgramState& s, int k) {
+    return saturated(entryWork(s, k, s.historyLog.entries[std::size_t(k)].iterations));
+}
+
+// The iterations of the current entry that make up about `work` of it, at least one.
+std::int64_t iterationsOfWork(const ProgramState& s, std::int64_t work) {
+    const __int128 ants = std::max(s.antCount, 1);
+    if (s.cleanserInterval == 0) return std::max<std::int64_t>(1, saturated(work / ants));
+    const __int128 spacing = cleanserSpacing(s) * cellsPerAntStep;
+    return std::max<std::int64_t>(1, saturated(__int128(work) * spacing / (ants * spacing + arenaCells(s))));
+}
+
+// The cells a pattern's lines paint, in ant-steps of work.
+__int128 paintWork(const ProgramState& s, std::string_view lines) {
+    __int128 cells = 0;
+    LineReader reader(lines);
+    while (!reader.atEnd()) cells += patternEntryPixels(s, reader.next());
+    return cells / cellsPerAntStep;
+}
+
+// How far the replay has come in work, so that entries weigh as they take time.
 struct ReplayTally {
-    std::int64_t before = 0;  // ant-steps of the entries before this one
+    std::int64_t before = 0;  // work of the entries before this one
     std::int64_t iterationsBefore = 0;  // iterations of the entries before this one
     std::int64_t stopAt = 0;  // the iterations done at which to stop (0: none)
     std::int64_t total = 0;
@@ -100,7 +158,7 @@ struct ReplayTally {
 
 // The poll and the window's share; true when the poller is interrupted.
 bool reportProgress(const ProgramState& s, Platform& platform, ReplayPoller* poller, const ReplayTally& tally) {
-    const std::int64_t done = saturated(__int128(tally.before) + __int128(s.replayIteration) * std::max(s.antCount, 0));
+    const std::int64_t done = saturated(__int128(tally.before) + entryWork(s, s.replayEntry, s.replayIteration));
     if (tally.toWindow && tally.total > 0) platform.showProgress(double(done) / double(tally.total));
     return poller && poller->innerPoll(done, tally.total);
 }
@@ -122,6 +180,7 @@ std::int64_t quietIterationsAhead(const ProgramState& s, Platform& platform, boo
     std::int64_t next = nextCounterEvent(s, refreshLater);
     next = std::min(next, std::int64_t(s.replayTarget) - s.replayIteration);
     next = std::min(next, tally.nextReport - s.replayIteration);
+    next = std::min(next, nextPaintIteration(s) - s.replayIteration);
     if (tally.stopAt > 0) {
         const __int128 untilStop = __int128(tally.stopAt) - tally.iterationsBefore - s.replayIteration;
         if (untilStop > 0) next = std::min(next, saturated(untilStop));
@@ -170,13 +229,17 @@ void startReplay(ProgramState& s, Screen& screen, Platform&) {
     showReplayStatus(screen);
     drawArenaBorder(s, screen);
     s.replaySavedDelay = s.stepDelay;
-    if (s.patternOnScreen == 1) recallStartPattern(s, screen);
+    if (s.patternOnScreen == 1 && s.firstPatternKept) paintPatternLines(s, screen, s.firstPattern);
+    else if (s.patternOnScreen == 1) recallStartPattern(s, screen);
     if (s.fastReplay == 1) s.stepDelay = 0;
     s.slowRefresh = s.stepDelay >= slowThreshold ? 1 : 0;
     s.replayEntry = 0;
     s.replayTarget = 0;
     s.replayIteration = 0;
-    if (s.historyCount >= 1) beginEntry(s, screen, 1);
+    s.replayPaint = 1;
+    if (s.historyCount < 1) return;
+    beginEntry(s, screen, 1);
+    paintWhatIsDue(s, screen);
 }
 
 bool ReplayPoller::innerPoll(std::int64_t, std::int64_t) { return interrupted(); }
@@ -185,17 +248,17 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
     if (s.replayEntry < 1) return ReplayStop::finished;
     ReplayTally tally;
     for (int k = 1; k < s.replayEntry; ++k) {
-        tally.before = plus(tally.before, entryAntSteps(s, k));
+        tally.before = plus(tally.before, entryWork(s, k));
         tally.iterationsBefore = plus(tally.iterationsBefore, s.historyLog.entries[std::size_t(k)].iterations);
     }
-    for (int k = 1; k <= s.historyCount; ++k) tally.total = plus(tally.total, entryAntSteps(s, k));
+    for (int k = 1; k <= s.historyCount; ++k) tally.total = plus(tally.total, entryWork(s, k));
     tally.stopAt = poller ? poller->stopAt : 0;
     tally.toWindow = keys && s.fastReplay == 1;
     const bool reports = poller || tally.toWindow;
     StepPlan plan;
     for (;;) {
-        // The countdown to a poll: a few million ant-steps, whatever the entry's number of ants.
-        tally.reportEvery = std::max<std::int64_t>(1, progressInterval / std::max(s.antCount, 1));
+        // The countdown to a poll: the same work whatever the entry's ants and cleanser.
+        tally.reportEvery = iterationsOfWork(s, progressInterval);
         tally.nextReport = reports ? (s.replayIteration / tally.reportEvery + 1) * tally.reportEvery
                                    : std::numeric_limits<std::int64_t>::max();
         if (reportProgress(s, platform, poller, tally)) return stopped(platform, tally, ReplayStop::interrupted);
@@ -212,6 +275,7 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
             s.wallHit = stepAnts(plan, screen, platform, s.stepDelay);
             screen.touch();
             if (s.cleanserInterval != 0 && s.iterations % s.cleanserInterval == 0) cleanserPass(s, screen);
+            if (s.replayIteration == nextPaintIteration(s)) paintWhatIsDue(s, screen);
             if (keys && (s.fastReplay == 0 || s.iterations % fastRefreshInterval == 0)) {
                 ReplayStop stop;
                 if (replayKeyStops(s, platform, stop)) return stopped(platform, tally, stop);
@@ -226,14 +290,28 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
             if (tally.stopAt > 0 && plus(tally.iterationsBefore, s.replayIteration) == tally.stopAt) return ReplayStop::paused;
             if (interrupted) return stopped(platform, tally, ReplayStop::interrupted);
         }
+        // A paint of an entry that was not stepped (its rules would not split) still lands.
+        paintWhatIsDue(s, screen);
         // Interrupted at the last entry's end, the replay has finished all the same.
         const bool interrupted = reportProgress(s, platform, poller, tally);
         if (s.replayEntry >= s.historyCount) return stopped(platform, tally, ReplayStop::finished);
         if (interrupted) return stopped(platform, tally, ReplayStop::interrupted);
-        tally.before = plus(tally.before, entryAntSteps(s, s.replayEntry));
+        tally.before = plus(tally.before, entryWork(s, s.replayEntry));
         tally.iterationsBefore = plus(tally.iterationsBefore, s.historyLog.entries[std::size_t(s.replayEntry)].iterations);
         beginEntry(s, screen, s.replayEntry + 1);
+        paintWhatIsDue(s, screen);
     }
+}
+
+std::int64_t replayWork(const ProgramState& s) {
+    __int128 work = 0;
+    for (int k = 1; k <= s.historyCount; ++k) work += entryWork(s, k, s.historyLog.entries[std::size_t(k)].iterations);
+    if (s.patternOnScreen == 1) work += paintWork(s, s.firstPatternKept ? s.firstPattern : patternLines(s));
+    for (int p = 1; p <= s.latePaintCount; ++p) {
+        const LatePaint& paint = s.latePaints[std::size_t(p)];
+        work += paintWork(s, paint.lines) + (paint.clearsField ? arenaCells(s) / cellsPerAntStep : 0);
+    }
+    return saturated(work);
 }
 
 void finishReplay(ProgramState& s) {

@@ -18,10 +18,19 @@ enum class ReplayStop {
     interrupted,   // the poller was interrupted
 };
 
+// The replay's work counted in ant-steps: a cell that the cleanser or a paint goes over takes about
+// this share of the time of one ant-step.
+inline constexpr int cellsPerAntStep = 4;
+
+// The work of replaying the whole log: each entry's iterations times its ants, its cleanser passes
+// times the arena's cells, and the cells its late paints (and the pattern painted first) cover, all
+// in ant-steps. It saturates at the largest 64-bit count.
+std::int64_t replayWork(const ProgramState& state);
+
 // What a headless replay asks as it goes, as a countdown and an interrupted flag: the replay counts
-// down a few million ant-steps between polls (and polls at each entry's start and end), so that the
-// tight loop never looks at anything, and at each poll calls innerPoll with the ant-steps done and
-// those of the whole log. innerPoll may report them and look for a request to stop, and returns
+// down about a million ant-steps of work between polls (and polls at each entry's start and end),
+// so that the tight loop never looks at anything, and at each poll calls innerPoll with the work
+// done and that of the whole log (replayWork). innerPoll may report them and look for a request to stop, and returns
 // interrupted(); once that is true the replay returns ReplayStop::interrupted at that poll with its
 // working values as they stand, so that another runReplay goes on from there.
 class ReplayPoller {

@@ -55,7 +55,21 @@ RuleChecker::RuleChecker(int screenMode, int ruleNumberMode) : ruleNumberMode_(r
     state_.validLetters = validLettersText();
 }
 
+bool validRuleNumberRange(std::string_view range) {
+    const auto dots = range.find("..");
+    long from = 0, to = 0;
+    return dots != std::string_view::npos && readWhole(range.substr(0, dots), from) &&
+           readWhole(range.substr(dots + 2), to) && from >= minRuleNumber && from <= to && to <= maxRuleNumber;
+}
+
 void RuleChecker::add(RuleList& list, std::string_view typed) {
+    if (!typed.empty() && typed.find_first_not_of("0123456789") == std::string_view::npos) {
+        long number = 0;
+        if (!readWhole(typed, number) || number < minRuleNumber || number > maxRuleNumber) {
+            list.rejected.push_back(shownText(typed) + ": " + notARuleNumber);
+            return;
+        }
+    }
     const std::string text = upperCase(std::string(typed));
     const std::string ruleSet = convertRuleNumber(text, ruleNumberMode_);
     const RuleSetCheck check = checkRuleSet(state_, ruleSet);
@@ -82,11 +96,11 @@ void RuleChecker::addFile(RuleList& list, std::string_view bytes) {
 }
 
 bool RuleChecker::addRange(RuleList& list, std::string_view range) {
+    if (!validRuleNumberRange(range)) return false;
     const auto dots = range.find("..");
     long from = 0, to = 0;
-    if (dots == std::string_view::npos || !readWhole(range.substr(0, dots), from) ||
-        !readWhole(range.substr(dots + 2), to) || from < 1 || to > 65535 || from > to)
-        return false;
+    readWhole(range.substr(0, dots), from);
+    readWhole(range.substr(dots + 2), to);
     for (long n = from; n <= to; ++n) add(list, std::to_string(n));
     return true;
 }

@@ -147,7 +147,7 @@ bool TileRun::run(const std::string& ruleSet, const std::atomic<bool>& stop, std
     s.ruleSetText = ruleSet;
     checkRuleSet(s, ruleSet);  // accepted when the list was made: this splits it into the rule table
     s.statusOffset = std::max(0, int(ruleSet.size()) - 16);
-    s.antCount = settings_.ants;
+    s.antCount = settings_.ants > 0 ? settings_.ants : std::min<int>(s.ruleTable.ruleCount, maxAnts);
     s.colourShift = settings_.colourShift;
     runStart(s, screen_);
     placeAnts();

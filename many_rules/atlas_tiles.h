@@ -19,7 +19,7 @@ namespace virn::atlas {
 
 struct Settings {
     std::int64_t iterations = 100000;
-    int ants = 1;
+    int ants = 0;  // 0: one for each rule of the set, as the rule prompt's empty answer gives
     std::uint64_t seed = 1;
     int colourShift = 0;
     int screenMode = 19;

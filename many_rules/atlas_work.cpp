@@ -26,7 +26,7 @@ namespace {
 
 // ---- the manifest's lines -------------------------------------------------------------------
 
-constexpr const char* manifestMagic = "VIRN ATLAS SHARD V2";
+constexpr const char* manifestMagic = "VIRN ATLAS SHARD V3";
 constexpr const char* manifestName = "manifest.txt";
 constexpr const char* runKeyword = "virn-atlas-run";  // the text chunk of a tile that holds its run's id
 constexpr std::size_t maxRunIdLength = 64;
@@ -36,6 +36,23 @@ std::string settingsLine(const Settings& s) {
     out << "settings " << s.iterations << ' ' << s.ants << ' ' << s.seed << ' ' << s.colourShift << ' '
         << s.screenMode << ' ' << s.scale;
     return out.str();
+}
+
+// The whole list's identity: its count and a hash of every rule set and label in order, so that
+// shards of two lists with the same settings and layout are told apart.
+std::string rulesLine(const std::vector<AtlasRule>& rules) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const auto add = [&hash](std::string_view text) {
+        for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ull;
+        hash = (hash ^ '\n') * 0x100000001b3ull;
+    };
+    for (const AtlasRule& rule : rules) {
+        add(rule.ruleSet);
+        add(rule.label);
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "rules %zu %016llx", rules.size(), static_cast<unsigned long long>(hash));
+    return line;
 }
 
 std::string layoutLine(const Layout& l) {
@@ -240,8 +257,9 @@ bool parseShardManifest(std::string_view bytes, const std::string& folder, Shard
     if (reader.next() != manifestMagic) return invalidManifest(m, error, "not a shard of this version");
     m.settings = std::string(reader.next());
     m.layoutText = std::string(reader.next());
-    if (m.settings.rfind("settings ", 0) != 0 || !parseLayout(m.layoutText, m.layout))
-        return invalidManifest(m, error, "no settings and layout");
+    m.rules = std::string(reader.next());
+    if (m.settings.rfind("settings ", 0) != 0 || !parseLayout(m.layoutText, m.layout) || m.rules.rfind("rules ", 0) != 0)
+        return invalidManifest(m, error, "no settings, layout and rules");
     std::string why;
     if (!checkLayout(m.layout, why)) return invalidManifest(m, error, why);
     reader.next();  // the shard's K/N, for people reading the folder
@@ -345,7 +363,8 @@ bool writeShard(const std::string& folder, const Job& job, const Layout& layout,
         return false;
     }
     for (const std::string& line : {std::string(manifestMagic), settingsLine(job.settings), layoutLine(layout),
-                                    "shard " + std::to_string(k) + "/" + std::to_string(n), "run " + job.runId})
+                                    rulesLine(job.rules), "shard " + std::to_string(k) + "/" + std::to_string(n),
+                                    "run " + job.runId})
         manifest.writeLine(line);
     for (int position : job.chosen) manifest.writeLine(std::to_string(position + 1) + " " + tileName(position));
     if (manifest.commit()) return true;
@@ -407,8 +426,9 @@ bool planMerge(const std::vector<ShardManifest>& shards, std::vector<int>& owner
     const ShardManifest& first = shards.front();
     owner.assign(std::size_t(first.layout.count), -1);
     for (std::size_t s = 0; s < shards.size(); ++s) {
-        if (shards[s].settings != first.settings || shards[s].layoutText != first.layoutText) {
-            error = shards[s].folder + ": a shard of another atlas (other rules or settings)";
+        if (shards[s].settings != first.settings || shards[s].layoutText != first.layoutText ||
+            shards[s].rules != first.rules) {
+            error = shards[s].folder + ": a shard of another atlas (other rules or settings) than " + first.folder;
             return false;
         }
         for (int position : shards[s].positions) {

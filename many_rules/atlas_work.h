@@ -61,10 +61,10 @@ bool writeMosaic(const Job& job, const Layout& layout, const std::string& out, P
 bool writeShard(const std::string& folder, const Job& job, const Layout& layout, int k, int n, Progress& progress,
                 Tick tick, void* context, std::string& error);
 
-// What a shard's manifest says: the settings and layout of the whole atlas, the run that wrote
-// the tiles, and the positions whose tiles the folder holds.
+// What a shard's manifest says: the settings, layout and rule list (its identity) of the whole
+// atlas, the run that wrote the tiles, and the positions whose tiles the folder holds.
 struct ShardManifest {
-    std::string folder, settings, layoutText, runId;
+    std::string folder, settings, layoutText, rules, runId;
     Layout layout;
     std::vector<int> positions;  // from 0, in the manifest's order
 };
@@ -74,11 +74,12 @@ struct ShardManifest {
 bool parseShardManifest(std::string_view bytes, const std::string& folder, ShardManifest& manifest,
                         std::string& error);
 
-// Assembles shards made with the same settings and list into the mosaic one run would give, and
-// writes it as `out`, a row of tiles at a time. Every manifest figure is checked before any tile is
-// read; each tile must be the one its manifest names for its position, of the cell's size and of
-// the manifest's run. False with `error` set when a shard is unreadable, made differently, of
-// mixed runs, or positions are missing or twice; nothing is written then.
+// Assembles shards made with the same settings and list (the manifests' rules lines name it) into
+// the mosaic one run would give, and writes it as `out`, a row of tiles at a time. Every manifest
+// figure is checked before any tile is read; each tile must be the one its manifest names for its
+// position, of the cell's size and of the manifest's run. False with `error` set when a shard is
+// unreadable, made differently, of mixed runs, or positions are missing or twice; nothing is
+// written then.
 bool mergeShards(const std::vector<std::string>& folders, const std::string& out, std::string& error);
 
 }  // namespace virn::atlas

@@ -3,6 +3,8 @@
 // and their merge into the output one run would write.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,24 @@
 namespace virn::atlas {
 
 enum class CensusFormat { csv, json };
+
+// The first words of a shard file: "# virn-census shard K/N rows R; SETTINGS", where SETTINGS names
+// the list ("rules COUNT given G HASH letters FROM..TO ALPHABET", CensusList::identity), then every
+// setting that changes a row as "NAME VALUE" ("moves M", "memory BYTES" a rule may take, ...), and
+// ends "format csv" or "format json". Two parts are of one census when all of it is the same.
+inline constexpr std::string_view shardMark = "# virn-census shard ";
+
+// The largest shard file a merge reads; the census refuses a split whose shards could be larger,
+// so that it never writes a part its own merge cannot read.
+inline constexpr std::size_t maxCensusPartBytes = std::size_t(1) << 30;
+
+// In a shard of a census of random starts, the line before each rule's rows: "# rows N".
+inline constexpr const char* groupMark = "# rows ";
+
+// The most bytes the rows of one rule of this list (with their line feeds) can take, for this move
+// limit and these random starts: its row, or a row for each start and the line that counts them.
+std::size_t maxCensusRuleBytes(const CensusList& list, std::int64_t moves, const CensusStarts& starts,
+                               CensusFormat format);
 
 // The CSV header row: rule,class,period,dx,dy,onset,moves,cells,width,height.
 const char* censusHeader();
@@ -48,9 +68,12 @@ void writeCensus(SaveFile& file, const CensusList& list, const CensusRun& run, C
                  CensusFormat format, const std::string& settings);
 
 // Writes into `out` the rows of shard files, interleaved back into the order of the list: byte for
-// byte what one run would have written. False with `error` set, writing nothing, when a part is
-// unreadable or not a shard, belongs to another census, split or format, is incomplete, or when a
-// shard is missing or given twice.
+// byte what one run would have written. Every row is checked as it is read: complete (ended by
+// its line feed), well formed (a row as the census writes it, within the move limit), the rule its
+// position names (the made rules by their position, the given ones by the list's hash), and no
+// more or fewer than the mark says. False with `error` set, writing nothing, when a part is
+// unreadable or larger than maxCensusPartBytes, not a shard, of another census, split or format,
+// holds a faulty row, or when a shard is missing or given twice. What is held is the parts' bytes.
 bool mergeCensus(const std::vector<std::string>& parts, SaveFile& out, std::string& error);
 
 }  // namespace virn::atlas

@@ -29,9 +29,10 @@ bool readNumber(std::string_view text, int& value) {
 
 // The rejected text cut and escaped; the rule prompt's message after it kept whole.
 std::string safeRejection(const std::string& entry) {
-    for (RuleSetCheck check : {RuleSetCheck::badLength, RuleSetCheck::badCharacter, RuleSetCheck::emptyRule,
-                               RuleSetCheck::badRuleLength}) {
-        const std::string message = std::string(": ") + ruleSetMessage(check);
+    for (const char* why : {ruleSetMessage(RuleSetCheck::badLength), ruleSetMessage(RuleSetCheck::badCharacter),
+                            ruleSetMessage(RuleSetCheck::emptyRule), ruleSetMessage(RuleSetCheck::badRuleLength),
+                            notARuleNumber}) {
+        const std::string message = std::string(": ") + why;
         if (entry.size() >= message.size() && entry.compare(entry.size() - message.size(), message.size(), message) == 0)
             return printable(std::string_view(entry).substr(0, entry.size() - message.size())) + message;
     }
@@ -69,12 +70,14 @@ std::string CensusList::rule(std::int64_t position) const {
     return text;
 }
 
+void GivenRulesHash::add(std::string_view rule) { value = fnv1a(fnv1a(value, rule), "\n"); }
+
 std::string CensusList::identity() const {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const std::string& rule : given) hash = fnv1a(fnv1a(hash, rule), "\n");
+    GivenRulesHash hash;
+    for (const std::string& rule : given) hash.add(rule);
     char line[160];
     std::snprintf(line, sizeof line, "rules %lld given %zu %016llx letters %d..%d %s turmites %d,%d", (long long)count(),
-                  given.size(), (unsigned long long)hash, lettersFrom, lettersTo, alphabet.c_str(), turmiteStates,
+                  given.size(), (unsigned long long)hash.value, lettersFrom, lettersTo, alphabet.c_str(), turmiteStates,
                   turmiteColours);
     return line;
 }
@@ -140,21 +143,6 @@ bool parseTurmiteSize(std::string_view text, int& states, int& colours) {
         return false;
     return states >= 1 && states <= maxTurmiteStates && colours >= 1 && colours <= maxTurmiteColours &&
            turmiteCount(states, colours) > 0;
-}
-
-std::string printable(std::string_view text, std::size_t most) {
-    std::string out;
-    for (unsigned char c : text.substr(0, most)) {
-        if (c >= 0x20 && c < 0x7f) {
-            out += char(c);
-            continue;
-        }
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-        out += escaped;
-    }
-    if (text.size() > most) out += "...";
-    return out;
 }
 
 }  // namespace virn::atlas

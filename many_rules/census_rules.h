@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/printable.h"
+
 namespace virn::atlas {
 
 inline constexpr int minCensusLetters = 2;
@@ -31,11 +33,18 @@ struct CensusList {
     std::string identity() const;
 };
 
+// The hash of the given rules that CensusList::identity names, taken one rule at a time in the
+// list's order (a merge checks the rules of its parts against it).
+struct GivenRulesHash {
+    std::uint64_t value = 0xcbf29ce484222325ull;
+    void add(std::string_view rule);
+};
+
 // Adds the rules given as arguments, in files' bytes (one a line, blanks around and # comments
 // taken off) and as a range of rule numbers converted under `ruleNumberMode`, exactly as the rule
 // prompt converts and checks them; a text that opens with '{' is a turmite table and is read as
 // one. A rule set of several rules (joined by ':') is rejected: the census runs one ant. False,
-// adding nothing from it, when `numbers` is not FROM..TO with 1 <= FROM <= TO <= 65535 ("" adds
+// adding nothing from it, when `numbers` is not FROM..TO with 2 <= FROM <= TO <= 65535 ("" adds
 // none).
 bool addCensusRules(CensusList& list, const std::vector<std::string>& typed, const std::vector<std::string>& files,
                     std::string_view numbers, int ruleNumberMode);
@@ -47,8 +56,7 @@ bool parseLetterRange(std::string_view text, int& from, int& to);
 // when it is not that.
 bool parseTurmiteSize(std::string_view text, int& states, int& colours);
 
-// The text with control characters and bytes above 127 as \xHH, and cut to about `most` characters
-// with "..." when longer: a hostile rules file cannot send escapes to the terminal this way.
-std::string printable(std::string_view text, std::size_t most = 60);
+// Escaped text for the terminal, as every program prints what came from outside.
+using virn::printable;
 
 }  // namespace virn::atlas

@@ -43,7 +43,9 @@ CensusRun::CensusRun(const CensusList& list, CensusShard shard, CensusSettings s
     : list_(list), shard_(shard), starts_(settings.starts), rleFolder_(settings.rleFolder) {
     const int workers = int(std::clamp<std::int64_t>(runs(), 1, std::max(1, settings.workers)));
     limits_.moves = settings.moves;
-    limits_.memoryBytes = settings.memoryBytes / std::size_t(workers);
+    // Each rule's share is the same whatever the shard's number of rows, so that the shards of one
+    // census and a single run of it grow their grids to the same limit.
+    limits_.memoryBytes = settings.memoryBytes / std::size_t(std::max(1, settings.workers));
     for (int i = 0; i < workers; ++i) {
         watches_.push_back(std::make_unique<CensusWatch>());
         slots_.push_back(std::make_unique<Slot>());

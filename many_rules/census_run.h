@@ -41,7 +41,7 @@ struct CensusStarts {
 
 struct CensusSettings {
     std::int64_t moves = 100'000'000;                 // per rule
-    std::size_t memoryBytes = std::size_t(1) << 32;  // for the whole run, shared evenly by the workers
+    std::size_t memoryBytes = std::size_t(1) << 32;  // for the whole run, a share for each of `workers`
     int workers = 1;
     std::string rleFolder;  // when set, each rule's field at the end of its run goes there as RULE.rle
     CensusStarts starts;
@@ -85,6 +85,7 @@ public:
         bool findingOnset = false;
     };
     WorkerState workerState(int worker) const;
+    // The memory a rule's grid may take: --memory shared by -j, however many rows there are.
     std::size_t memoryPerRule() const { return limits_.memoryBytes; }
     // The result of row `row` (the rule at shard.position(row)), once run() returned true; with
     // random starts, that of its start starts().first + start, and the results of all of them.

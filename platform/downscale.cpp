@@ -17,22 +17,22 @@ std::uint8_t blockColour(const int* counts) {
 
 int blockOf(int position, int from, int to) { return int(std::int64_t(position) * to / from); }
 
-}  // namespace
-
-ScaledPixels downscaleRegion(const Screen& screen, PixelRegion region, int from, int to) {
+// The block rule with a ratio of its own along each axis: source pixel x falls into block
+// x * toX / fromX, row y into block y * toY / fromY.
+ScaledPixels downscaleAxes(const Screen& screen, PixelRegion region, int fromX, int toX, int fromY, int toY) {
     ScaledPixels out;
     if (region.width <= 0 || region.height <= 0) return out;
-    out.width = blockOf(region.width - 1, from, to) + 1;
-    out.height = blockOf(region.height - 1, from, to) + 1;
+    out.width = blockOf(region.width - 1, fromX, toX) + 1;
+    out.height = blockOf(region.height - 1, fromY, toY) + 1;
     out.pixels.assign(std::size_t(out.width) * std::size_t(out.height), 0);
     std::vector<int> column(std::size_t(region.width));
-    for (int x = 0; x < region.width; ++x) column[std::size_t(x)] = blockOf(x, from, to);
+    for (int x = 0; x < region.width; ++x) column[std::size_t(x)] = blockOf(x, fromX, toX);
     std::vector<int> counts(std::size_t(out.width) * 16);  // one row of blocks at a time
     int y = 0;
     for (int by = 0; by < out.height; ++by) {
         std::fill(counts.begin(), counts.end(), 0);
         bool any = false;
-        for (; y < region.height && blockOf(y, from, to) == by; ++y) {
+        for (; y < region.height && blockOf(y, fromY, toY) == by; ++y) {
             const std::uint8_t* row = screen.pixels() + std::size_t(region.top + y) * std::size_t(screen.width()) +
                                       std::size_t(region.left);
             // Most of a field is empty: a row without a trail adds nothing.
@@ -46,10 +46,21 @@ ScaledPixels downscaleRegion(const Screen& screen, PixelRegion region, int from,
     return out;
 }
 
+}  // namespace
+
+ScaledPixels downscaleRegion(const Screen& screen, PixelRegion region, int from, int to) {
+    return downscaleAxes(screen, region, from, to, from, to);
+}
+
 ScaledPixels fitRegion(const Screen& screen, PixelRegion region, int size) {
     const int longer = std::max(region.width, region.height);
     if (longer <= size) return downscaleRegion(screen, region, 1, 1);
-    return downscaleRegion(screen, region, longer, size);
+    // Each side in proportion, rounded to the nearest pixel (at least one): blocks of the longer
+    // side's ratio along the shorter one would round it up, 2 x 2 for a 798 x 567 arena at size 2.
+    const auto side = [&](int length) {
+        return std::max(1, int((std::int64_t(length) * size * 2 + longer) / (std::int64_t(longer) * 2)));
+    };
+    return downscaleAxes(screen, region, region.width, side(region.width), region.height, side(region.height));
 }
 
 }  // namespace virn

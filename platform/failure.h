@@ -21,6 +21,7 @@ inline constexpr int failTerminate = 13;
 inline constexpr int failAbort = 14;
 inline constexpr int failQuit = 15;
 inline constexpr int failDisplayLost = 16;  // the window's display went away: nothing can be shown
+inline constexpr int failHangup = 17;       // SIGHUP, the login ended: the program saves and ends
 
 // Location numbers, one per fallible operation. Add new ones at the end; never renumber.
 enum Location : int {

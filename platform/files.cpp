@@ -103,24 +103,36 @@ SaveFile::SignalsHeld::~SignalsHeld() {
 }
 
 
-bool readWholeFile(const std::string& path, std::string& bytes, std::size_t most) {
-    int fd = openRegularForReading(path);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || std::uint64_t(info.st_size) > std::uint64_t(most)) {
-        ::close(fd);  // refused from its size, before any byte is read
-        return false;
-    }
+bool readWholeFile(const std::string& path, std::string& bytes) {
+    std::string why;
+    return readWholeFile(path, bytes, why);
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& why, std::size_t limit) {
     bytes.clear();
+    const auto fail = [&](int fd, const std::string& reason) {
+        if (fd >= 0) ::close(fd);
+        bytes.clear();
+        why = reason;
+        return false;
+    };
+    if (path.empty() || path.find('\0') != std::string::npos) return fail(-1, std::strerror(ENOENT));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(-1, std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(fd, std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return fail(fd, std::strerror(EISDIR));
+    if (!S_ISREG(info.st_mode)) return fail(fd, "not a regular file");
+    const std::string tooLarge = "too large (more than the " + std::to_string(limit >> 20) + " MB that is read)";
+    // Refused from its size, before any byte is read; the memory is taken once, for that size.
+    if (std::uint64_t(info.st_size) > std::uint64_t(limit)) return fail(fd, tooLarge);
+    bytes.reserve(std::size_t(info.st_size));
     char chunk[65536];
     for (;;) {
         ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || bytes.size() + std::size_t(got) > most) {
-            ::close(fd);
-            bytes.clear();
-            return false;
-        }
+        if (got < 0) return fail(fd, std::strerror(errno));
+        if (bytes.size() + std::size_t(got) > limit) return fail(fd, tooLarge);
         if (got == 0) break;
         bytes.append(chunk, std::size_t(got));
     }

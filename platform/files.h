@@ -16,10 +16,13 @@ namespace virn {
 // The largest file the reader takes; a larger one is refused.
 inline constexpr std::size_t maxReadFileBytes = std::size_t(512) << 20;
 
-// Reads the whole file the user named. False when it cannot be opened or read (a missing file, a
-// folder, a device or pipe, anything the host refuses) or holds more than `most` bytes: a failed
-// open for the dialogues.
-bool readWholeFile(const std::string& path, std::string& bytes, std::size_t most = maxReadFileBytes);
+// Reads the whole file the user named, into memory reserved once for its size. False when it
+// cannot be opened or read (a missing file, a folder, a device or pipe, anything the host refuses,
+// a file larger than `limit`): a failed open for the dialogues. `why` then says why in words (the
+// system's reason, or that the file is too large).
+bool readWholeFile(const std::string& path, std::string& bytes);
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& why,
+                   std::size_t limit = maxReadFileBytes);
 
 // Flushes to the device everything written on the file system that holds `folder` (the files
 // whose commits were deferred). False when it cannot.

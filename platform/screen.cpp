@@ -58,7 +58,19 @@ void Screen::clear() {
     std::fill(pixels_.begin(), pixels_.end(), 0);
     std::fill(cells_.begin(), cells_.end(), ' ');
     row_ = column_ = 1;
+    coveredCount_ = 0;
     touch();
+}
+
+void Screen::setCovered(const int* xs, const int* ys, const int* colours, int count) {
+    coveredCount_ = std::clamp(count, 0, maxCovered);
+    for (int i = 0; i < coveredCount_; ++i) covered_[i] = Covered{xs[i], ys[i], colours[i]};
+}
+
+int Screen::pictureColour(int x, int y) const {
+    for (int i = 0; i < coveredCount_; ++i)
+        if (covered_[i].x == x && covered_[i].y == y) return covered_[i].colour;
+    return pixel(x, y);
 }
 
 void Screen::line(int x1, int y1, int x2, int y2, int colour) {

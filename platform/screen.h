@@ -58,6 +58,14 @@ public:
     std::string row(int r) const;
     char characterAt(int r, int column) const;
 
+    // A mark drawn over the picture for a while (the pattern editor's cross): the pixels it covers
+    // with their colours, up to maxCovered of them, so that what the picture holds there can still
+    // be told. pictureColour is that colour under the mark and pixel() elsewhere.
+    static constexpr int maxCovered = 9;
+    void setCovered(const int* xs, const int* ys, const int* colours, int count);
+    void clearCovered() { coveredCount_ = 0; }
+    int pictureColour(int x, int y) const;
+
     // Counts every change, so that a window knows whether there is anything new to present.
     std::uint64_t changeCount() const { return changes_; }
     void touch() { ++changes_; }
@@ -71,6 +79,11 @@ private:
     int row_ = 1;
     int column_ = 1;
     std::uint64_t changes_ = 0;
+    struct Covered {
+        int x = 0, y = 0, colour = 0;
+    };
+    Covered covered_[maxCovered];
+    int coveredCount_ = 0;
     std::vector<std::uint8_t> pixels_;
     std::vector<char> cells_;
 };

@@ -15,7 +15,7 @@ TitleParts titleParts(const WindowHooks& hooks, const WindowTitle& title, const 
     parts.progress = title.progress();
     if (view.pointerPixel(parts.x, parts.y)) {
         parts.pointerOver = true;
-        parts.colour = screen.pixel(parts.x, parts.y);
+        parts.colour = screen.pictureColour(parts.x, parts.y);  // the cell, not a cursor over it
         parts.zoom = view.view().factor;
     }
     parts.followedAnt = view.followedAnt();

@@ -23,10 +23,12 @@
 namespace {
 
 using namespace virn::atlas;
+using virn::printableName;
 
 const char* description =
     "Runs every rule set given, each on a field of its own exactly as VIRN runs it after New (one ant\n"
-    "at the centre heading up, or --ants ants placed at random from --seed), on all cores at once, and\n"
+    "for each rule of the set, as the rule prompt's empty answer gives: a single ant at the centre\n"
+    "heading up, more placed at random from --seed; or --ants ants), on all cores at once, and\n"
     "writes one indexed PNG: each tile is the arena scaled down by --scale, each block of cells shown\n"
     "in its most frequent colour, with the rule set under it. Invalid rule sets are listed with the\n"
     "rule prompt's message and skipped.\n"
@@ -62,7 +64,8 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--numbers", o.numbers, "a range of rule numbers FROM..TO, as the rule prompt converts them");
     app.add_option("--mode", o.ruleNumberMode, "rule number mode 0..3 (default 3)")->check(CLI::Range(0, 3));
     app.add_option("--iterations", o.iterations, "iterations per rule, such as 100000 or 1e6 (default 100000)");
-    app.add_option("--ants", o.settings.ants, "ants per rule, 1..200 (default 1)")->check(CLI::Range(1, virn::maxAnts));
+    app.add_option("--ants", o.settings.ants, "ants for every rule set, 1..200 (default: one per rule of the set)")
+        ->check(CLI::Range(1, virn::maxAnts));
     app.add_option("--seed", o.settings.seed, "the seed that places more than one ant (default 1)");
     app.add_option("--shift", o.settings.colourShift, "colour shift 0..14 (default 0)")->check(CLI::Range(0, 14));
     app.add_option("--screen", o.settings.screenMode, "screen mode: 18 (640 x 480) or 19 (800 x 600, default)")
@@ -82,7 +85,10 @@ std::string checkOptions(Options& o) {
     if (!o.merge.empty()) return o.output.empty() ? "" : "--merge names its picture: no -o";
     if (o.output.empty()) return "-o is required";
     if (!virn::parseWholeCount(o.iterations, 1e15, o.settings.iterations)) return "--iterations: a whole number from 0 up";
-    if (!o.shard.empty() && !virn::parseShardOption(o.shard, std::numeric_limits<int>::max(), o.shardK, o.shardN)) return "--shard: K/N with 1 <= K <= N";
+    if (!o.shard.empty() && !virn::parseShardOption(o.shard, std::numeric_limits<int>::max(), o.shardK, o.shardN))
+        return "--shard: K/N with 1 <= K <= N <= " + std::to_string(std::numeric_limits<int>::max());
+    if (!o.numbers.empty() && !validRuleNumberRange(o.numbers))
+        return "--numbers: a range FROM..TO of rule numbers from 2 to 65535";
     return "";
 }
 
@@ -91,17 +97,14 @@ bool gatherRules(const Options& o, RuleList& list) {
     RuleChecker checker(o.settings.screenMode, o.ruleNumberMode);
     for (const std::string& typed : o.rules) checker.add(list, typed);
     for (const std::string& path : o.ruleFiles) {
-        std::string bytes;
-        if (!virn::readWholeFile(path, bytes)) {
-            std::fprintf(stderr, "virn-atlas: %s: cannot be read\n", path.c_str());
+        std::string bytes, why;
+        if (!virn::readWholeFile(path, bytes, why)) {
+            std::fprintf(stderr, "virn-atlas: %s: cannot be read: %s\n", printableName(path).c_str(), why.c_str());
             return false;
         }
         checker.addFile(list, bytes);
     }
-    if (!o.numbers.empty() && !checker.addRange(list, o.numbers)) {
-        std::fprintf(stderr, "virn-atlas: --numbers %s: a range FROM..TO of rule numbers from 1 to 65535\n", o.numbers.c_str());
-        return false;
-    }
+    if (!o.numbers.empty()) checker.addRange(list, o.numbers);  // checked with the command line
     for (const std::string& rejected : list.rejected) std::fprintf(stderr, "virn-atlas: %s\n", rejected.c_str());
     return true;
 }
@@ -123,9 +126,10 @@ std::string writtenWhenStopped(const Options& o, const Job& job, const Progress&
     std::string text;
     if (o.shard.empty()) text = "no picture written";
     else text = std::to_string(progress.tilesWritten.load()) + " of " + std::to_string(job.chosen.size()) +
-                " tiles written to " + o.output + ", without a manifest: the shard is not finished";
+                " tiles written to " + printableName(o.output) + ", without a manifest: the shard is not finished";
     const int histories = progress.historiesWritten.load();
-    if (histories > 0) text += "; " + std::to_string(histories) + " history files written to " + o.histories;
+    if (histories > 0)
+        text += "; " + std::to_string(histories) + " history files written to " + printableName(o.histories);
     return text;
 }
 
@@ -135,13 +139,14 @@ int runAtlas(const Options& o, const RuleList& list) {
     const Layout layout = makeLayout(o.settings, list.rules);
     std::string error;
     if (!checkLayout(layout, error)) {
-        std::fprintf(stderr, "virn-atlas: %s: %s\n", o.output.c_str(), error.c_str());
+        std::fprintf(stderr, "virn-atlas: %s: %s\n", printableName(o.output).c_str(), printableName(error).c_str());
         return 1;
     }
     std::error_code failed;
     if (!o.histories.empty() && !std::filesystem::is_directory(o.histories) &&
         !std::filesystem::create_directories(o.histories, failed)) {
-        std::fprintf(stderr, "virn-atlas: %s: cannot be made\n", o.histories.c_str());
+        std::fprintf(stderr, "virn-atlas: %s: cannot be made: %s\n", printableName(o.histories).c_str(),
+                     failed.message().c_str());
         return 1;
     }
     Progress progress;
@@ -154,8 +159,9 @@ int runAtlas(const Options& o, const RuleList& list) {
                                          : writeShard(o.output, job, layout, o.shardK, o.shardN, progress, tick, &bar, error);
     bar.bar.end();
     int status = written ? 0 : 1;
-    for (const std::string& failure : progress.errors) std::fprintf(stderr, "virn-atlas: %s\n", failure.c_str()), status = 1;
-    if (!written && !error.empty()) std::fprintf(stderr, "virn-atlas: %s\n", error.c_str());
+    for (const std::string& failure : progress.errors)
+        std::fprintf(stderr, "virn-atlas: %s\n", printableName(failure).c_str()), status = 1;
+    if (!written && !error.empty()) std::fprintf(stderr, "virn-atlas: %s\n", printableName(error).c_str());
     if (written || !error.empty()) return status;
     // Stopped: the message says what is on disk, which is what the status follows.
     std::fprintf(stderr, "virn-atlas: stopped; %s\n", writtenWhenStopped(o, job, progress).c_str());
@@ -171,9 +177,14 @@ int main(int argc, char** argv) {
     addOptions(app, o);
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        // Help is a success; every other complaint is a wrong command line.
-        return app.exit(e) == 0 ? 0 : 2;
+        // Said here rather than by CLI11, so that an option's value is printed escaped.
+        std::fprintf(stderr, "virn-atlas: %s\nRun with --help for more information.\n", virn::commandLineComplaint(e).c_str());
+        return 2;
     }
     if (const std::string complaint = checkOptions(o); !complaint.empty()) {
         std::fprintf(stderr, "virn-atlas: %s\nRun with --help for more information.\n", complaint.c_str());
@@ -182,7 +193,7 @@ int main(int argc, char** argv) {
     if (!o.merge.empty()) {
         std::string error;
         if (mergeShards(o.rules, o.merge, error)) return 0;
-        std::fprintf(stderr, "virn-atlas: %s\n", error.c_str());
+        std::fprintf(stderr, "virn-atlas: %s\n", printableName(error).c_str());
         return 1;
     }
     RuleList list;

@@ -18,6 +18,7 @@
 
 #include "many_rules/census_checkpoint.h"
 #include "many_rules/census_progress.h"
+#include "many_rules/atlas_rules.h"
 #include "many_rules/census_rows.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -47,7 +48,7 @@ const char* usageTemplate =
     "Rules:\n"
     "  RULE...             rules or rule numbers, as typed at the rule prompt\n"
     "  --rules FILE        a file of rules, one a line; # starts a comment\n"
-    "  --numbers FROM..TO  rule numbers from 1 to 65535, converted under --mode\n"
+    "  --numbers FROM..TO  rule numbers from 2 to 65535, converted under --mode\n"
     "  --mode M            rule number mode 0..3 (default 3)\n"
     "  --letters N         every rule of exactly N letters, or of FROM..TO letters (2 to 16), after the rest\n"
     "  --alphabet LR|LRFB  the letters of --letters (default LR)\n"
@@ -57,7 +58,7 @@ const char* usageTemplate =
     "Run:\n"
     "  --moves LIMIT       moves per rule, such as 1e9 (default 1e8)\n"
     "  -j N                workers (default: the cores this process may run on)\n"
-    "  --memory LIMIT      memory for the whole run, shared evenly by the workers, such as 8G or 512M\n"
+    "  --memory LIMIT      memory for the whole run, a share for each of the -j workers, such as 8G\n"
     "                      (default: a quarter of the machine's memory, or of the control group's)\n"
     "  --checkpoint FILE   keep the state of the run in FILE, written every few minutes and when the\n"
     "                      process gets SIGTERM or SIGINT; the same command with the same FILE goes on\n"
@@ -231,6 +232,8 @@ std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo, int& turm
         return "--letters: N or FROM..TO, from 2 to 16 letters";
     if (!o.turmites.empty() && !parseTurmiteSize(o.turmites, turmiteStates, turmiteColours))
         return "--turmites: S,C with 1 to 16 states and colours, of at most 2^62 tables";
+    if (!o.numbers.empty() && !validRuleNumberRange(o.numbers))
+        return "--numbers: a range FROM..TO of rule numbers from 2 to 65535";
     o.settings.workers = o.workers > 0 ? o.workers : defaultWorkers();
     o.settings.rleFolder = o.rle;
     return checkStarts(o);
@@ -247,11 +250,7 @@ int gatherRules(const Options& o, int lettersFrom, int lettersTo, int turmiteSta
             return 1;
         }
     }
-    if (!addCensusRules(list, o.rules, files, o.numbers, o.ruleNumberMode)) {
-        std::fprintf(stderr, "virn-census: --numbers %s: a range FROM..TO of rule numbers from 1 to 65535\n",
-                     printable(o.numbers).c_str());
-        return 1;
-    }
+    addCensusRules(list, o.rules, files, o.numbers, o.ruleNumberMode);  // the range checked with the command line
     list.lettersFrom = lettersFrom;
     list.lettersTo = lettersTo;
     list.alphabet = o.alphabet;
@@ -383,6 +382,14 @@ int runCensus(const Options& o, const CensusList& list) {
                          "split them with --shard\n", (long long)rows, (long long)starts, (long long)maxCensusRows);
         return 2;
     }
+    const CensusFormat format = o.json ? CensusFormat::json : CensusFormat::csv;
+    if (const std::int64_t rows = o.split.rows(list.count()); o.split.n > 1 &&
+        double(rows) * double(maxCensusRuleBytes(list, o.settings.moves, o.settings.starts, format)) + 4096 >
+            double(maxCensusPartBytes)) {
+        std::fprintf(stderr, "virn-census: a shard of %lld rules could be too large for its merge (at most %zu MB "
+                     "is read): split into more shards\n", (long long)rows, maxCensusPartBytes >> 20);
+        return 2;
+    }
     std::error_code failed;
     if (!o.rle.empty() && !std::filesystem::is_directory(o.rle) && !std::filesystem::create_directories(o.rle, failed)) {
         std::fprintf(stderr, "virn-census: %s: cannot be made\n", printable(o.rle, maxPathEcho).c_str());
@@ -423,7 +430,9 @@ int runCensus(const Options& o, const CensusList& list) {
         if (!checkpoint.written() && run.rleWritten() == 0) std::fputs("virn-census: stopped; nothing written\n", stderr);
         return 130;
     }
-    writeCensus(file, list, run, o.split, o.json ? CensusFormat::json : CensusFormat::csv, rowSettings(o, list));
+    // Every setting that changes a row, so that a merge takes only parts that agree on all of them.
+    const std::string settings = rowSettings(o, list) + " memory " + std::to_string(run.memoryPerRule());
+    writeCensus(file, list, run, o.split, format, settings);
     if (!finishOutput(o.output, file)) return 1;
     checkpoint.remove();
     printSummary(run, secondsSince(start));

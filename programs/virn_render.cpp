@@ -26,10 +26,15 @@
 #include "platform/progress_bar.h"
 #include "engine/arena_pictures.h"
 #include "engine/screen_setup.h"
+#include "formats/pattern_file.h"
+#include "formats/rle_pattern.h"
 #include "platform/command_line.h"
+#include "platform/printable.h"
 #include "platform/view.h"
 
 namespace {
+
+using virn::printableName;
 
 const char* usage =
     "Usage: virn-render FILE.vrn -o OUT.png\n"
@@ -62,19 +67,20 @@ const char* usage =
     "               - writes it to standard output\n"
     "  --size N     a thumbnail instead: OUT.png is the arena alone fitted in N x N pixels\n"
     "               (1 to 4096), each block its most frequent trail colour, as the atlas's tiles;\n"
-    "               a history that asks for more than 500 million ant-steps (a few seconds) is\n"
-    "               refused with status 3\n"
+    "               a history whose replay is more work than 500 million ant-steps (a few\n"
+    "               seconds; the cleanser's passes count in) is refused with status 3\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "\n"
     "Exit status: 0 when the pictures were written; 1 when the file cannot be read or is not a valid\n"
     "history file, or the picture cannot be written (the reason goes to standard error); 2 for a\n"
-    "wrong command line; 3 when a thumbnail's history asks for too many ant-steps; 130 when stopped\n"
+    "wrong command line; 3 when a thumbnail's history is too much work; 130 when stopped\n"
     "by Ctrl+C before everything asked was written (the message says what was).\n";
 
 // A thumbnail is asked for by a file manager, which waits for it: a history is refused when its
-// replay would take more than a few seconds.
-constexpr long double maxThumbnailAntSteps = 500e6;
+// replay would take more than a few seconds. The bound is on the work, in ant-steps, that the
+// cleanser's passes and the paints count in as well (virn::replayWork).
+constexpr std::int64_t maxThumbnailWork = 500'000'000;
 
 struct Arguments {
     std::string input, output, animation, rle;
@@ -148,7 +154,7 @@ bool writeRle(const virn::ProgramState& state, const virn::Screen& screen, const
               std::string& error) {
     std::string text, warning;
     if (!virn::arenaRle(state, screen, text, error, warning)) return false;
-    if (!warning.empty()) std::fprintf(stderr, "virn-render: %s: %s\n", output.c_str(), warning.c_str());
+    if (!warning.empty()) std::fprintf(stderr, "virn-render: %s: %s\n", printableName(output).c_str(), warning.c_str());
     return writeText(text, output, error);
 }
 
@@ -190,31 +196,35 @@ void durationText(double seconds, char (&text)[64]) {
     else std::snprintf(text, sizeof text, "%.3g years", seconds / (86400 * 365.25));
 }
 
+// The ant-steps asked for, and the work of the replay when its cleanser passes or paints add to it.
 void announceWork(const std::string& input, const virn::ProgramState& state) {
-    std::fprintf(stderr, "virn-render: %s asks for %.0Lf ant-steps\n", input.c_str(), antStepsAsked(state));
+    const long double steps = antStepsAsked(state), work = static_cast<long double>(virn::replayWork(state));
+    std::fprintf(stderr, "virn-render: %s asks for %.0Lf ant-steps", printableName(input).c_str(), steps);
+    if (work > steps * 1.01L) std::fprintf(stderr, ", with the cleanser's passes the work of %.0Lf", work);
+    std::fputc('\n', stderr);
 }
 
 // The replay's poller: Ctrl+C, the bar on a terminal, and once a quarter of a second of the
 // replay itself has been timed, the time the whole will take when that is more than a minute.
+// Both count the replay's work, as the polls do.
 struct Watch : virn::ReplayPoller {
-    virn::ProgressBar* bar = nullptr;  // counts ant-steps, so that entries of many ants weigh as long as they take
-    long double asked = 0;  // the ant-steps of the whole history
+    virn::ProgressBar* bar = nullptr;  // counts the replay's work, so that entries weigh as long as they take
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool estimated = false;
 
     bool innerPoll(std::int64_t done, std::int64_t total) override {
         if (ctrlC) setInterrupted();
         if (interrupted()) return true;
-        if (!estimated && done > 0) estimate(done);
+        if (!estimated && done > 0) estimate(done, total);
         if (bar) bar->show(done, total);
         return false;
     }
 
-    void estimate(std::int64_t done) {
+    void estimate(std::int64_t done, std::int64_t total) {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (elapsed < 0.25) return;
         estimated = true;
-        const double seconds = double(asked * elapsed / static_cast<long double>(done));
+        const double seconds = double(total) * elapsed / double(done);
         if (seconds <= 60) return;
         char text[64];
         durationText(seconds, text);
@@ -232,7 +242,6 @@ Outcome replayWatched(const Arguments& args, virn::ProgramState& state, virn::Sc
     virn::ProgressBar bar(nullptr, nullptr);
     Watch watch;
     watch.bar = terminal ? &bar : nullptr;
-    watch.asked = antStepsAsked(state);
     const std::string animation = args.animation == "-" ? "/dev/stdout" : args.animation;
     animationWritten = false;
     if (animation.empty()) virn::replayWholeHistory(state, screen, platform, &watch);
@@ -243,11 +252,25 @@ Outcome replayWatched(const Arguments& args, virn::ProgramState& state, virn::Sc
     return animation.empty() ? Outcome::done : Outcome::failed;
 }
 
-// A file beyond what the reader takes is refused from its size alone.
-bool tooLargeToRead(const std::string& input) {
-    struct stat info {};
-    return ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           std::uint64_t(info.st_size) > std::uint64_t(virn::maxReadFileBytes);
+// The history of the file named into the state, its screen mode set up: -1, or the exit status
+// after saying what is wrong with the file.
+int readHistory(const std::string& input, virn::ProgramState& state, virn::Platform& platform) {
+    const std::string name = printableName(input);
+    std::string bytes, why;
+    if (!virn::readWholeFile(input, bytes, why)) {
+        std::fprintf(stderr, "virn-render: %s: cannot be read: %s\n", name.c_str(), why.c_str());
+        return 1;
+    }
+    if (virn::LineReader(bytes).next() == virn::patternMagic || virn::looksLikeRle(bytes)) {
+        std::fprintf(stderr, "virn-render: %s: %s, not a history (virn %s paints it on a new field)\n", name.c_str(),
+                     virn::looksLikeRle(bytes) ? "an RLE field" : "a start pattern", name.c_str());
+        return 1;
+    }
+    if (const char* message = virn::loadHistory(state, platform, bytes)) {
+        std::fprintf(stderr, "virn-render: %s: %s\n", name.c_str(), message);
+        return 1;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -265,30 +288,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::string bytes;
-    if (tooLargeToRead(args.input)) {
-        std::fprintf(stderr, "virn-render: %s: larger than the %zu MB a history file may have\n", args.input.c_str(),
-                     virn::maxReadFileBytes >> 20);
-        return 1;
-    }
-    if (!virn::readWholeFile(args.input, bytes)) {
-        std::fprintf(stderr, "virn-render: %s: cannot be read\n", args.input.c_str());
-        return 1;
-    }
-    if (const char* message = virn::loadHistory(*state, platform, bytes)) {
-        std::fprintf(stderr, "virn-render: %s: %s\n", args.input.c_str(), message);
-        return 1;
-    }
+    if (const int status = readHistory(args.input, *state, platform); status >= 0) return status;
 
-    if (args.size > 0 && antStepsAsked(*state) > maxThumbnailAntSteps) {
-        std::fprintf(stderr, "virn-render: %s: asks for %.0Lf ant-steps, more than the %.0Lf a thumbnail may take\n",
-                     args.input.c_str(), antStepsAsked(*state), maxThumbnailAntSteps);
+    if (const std::int64_t work = virn::replayWork(*state); args.size > 0 && work > maxThumbnailWork) {
+        std::fprintf(stderr,
+                     "virn-render: %s: its replay is the work of %lld ant-steps (the cleanser's passes counted in), "
+                     "more than the %lld a thumbnail may take\n",
+                     printableName(args.input).c_str(), (long long)work, (long long)maxThumbnailWork);
         return 3;
     }
 
     if (!args.rle.empty()) {
         if (const std::string refusal = rleRefusalOf(*state); !refusal.empty()) {
-            std::fprintf(stderr, "virn-render: %s: %s\n", args.rle.c_str(), refusal.c_str());
+            std::fprintf(stderr, "virn-render: %s: %s\n", printableName(args.rle).c_str(), refusal.c_str());
             return 1;
         }
     }
@@ -305,26 +317,28 @@ int main(int argc, char** argv) {
             // Said after the fact: what is on disk now, and nothing is written after this.
             if (animationWritten)
                 std::fprintf(stderr, "virn-render: interrupted; the animation %s was written, no picture was written\n",
-                             args.animation.c_str());
+                             printableName(args.animation).c_str());
             else
                 std::fprintf(stderr, "virn-render: interrupted; no picture was written\n");
             return 130;
         case Outcome::failed:
-            std::fprintf(stderr, "virn-render: %s: %s\n", args.animation.c_str(), error.c_str());
+            std::fprintf(stderr, "virn-render: %s: %s\n", printableName(args.animation).c_str(),
+                         printableName(error).c_str());
             return 1;
     }
 
     if (!args.rle.empty() && !writeRle(*state, screen, args.rle, error)) {
-        std::fprintf(stderr, "virn-render: %s: %s\n", args.rle.c_str(), error.c_str());
+        std::fprintf(stderr, "virn-render: %s: %s\n", printableName(args.rle).c_str(), printableName(error).c_str());
         return 1;
     }
     std::string warning;
     const std::vector<virn::PngText> texts = virn::pictureTexts(*state, &warning);
     if (!args.output.empty() && args.size == 0 && !warning.empty())
-        std::fprintf(stderr, "virn-render: %s: %s\n", args.output.c_str(), warning.c_str());
+        std::fprintf(stderr, "virn-render: %s: %s\n", printableName(args.output).c_str(), warning.c_str());
     if (!args.output.empty() && !(args.size > 0 ? writeThumbnail(*state, screen, args.size, args.output, error)
                                                 : writePicture(screen, texts, args.output, error))) {
-        std::fprintf(stderr, "virn-render: %s: %s\n", args.output.c_str(), error.c_str());
+        std::fprintf(stderr, "virn-render: %s: %s\n", printableName(args.output).c_str(),
+                     printableName(error).c_str());
         return 1;
     }
     return 0;

@@ -23,6 +23,7 @@
 #include "tests/support/temp_folder.h"
 #include "many_rules/atlas_rules.h"
 #include "many_rules/atlas_tiles.h"
+#include "many_rules/atlas_work.h"
 
 namespace virn {
 namespace {
@@ -82,8 +83,9 @@ TEST(AtlasRules, ArgumentsFilesAndRangesAsTheRulePromptTakesThem) {
          {}, "# rules worth a look\r\n  LR   # the highway\n\nRLB\rLQ\n#LLRR\n", nullptr, {"LR", "RLB"},
          {"LQ: Invalid character"}},
         {"a range converts every number under the mode", {}, nullptr, "2..4", {"2 RL", "3 LL", "4 RRL"}, {}},
-        {"1 is no rule number, so it fails as a text", {}, nullptr, "1..2", {"2 RL"},
-         {"1: Invalid number of characters"}},
+        {"a number out of 2..65535 is said to be no rule number", {"1", "99999", "65535", "1.5"}, nullptr, nullptr,
+         {"65535 LLLLLLLLLLLLLLLL", "1.5 RL"},
+         {"1: Not a rule number (2 to 65535)", "99999: Not a rule number (2 to 65535)"}},
         {"arguments, then the file, then the range", {"LLRR"}, "RL\n", "2..2", {"LLRR", "RL", "2 RL"}, {}},
     };
     for (const Case& c : cases) {
@@ -102,7 +104,7 @@ TEST(AtlasRules, ArgumentsFilesAndRangesAsTheRulePromptTakesThem) {
 }
 
 TEST(AtlasRules, MalformedRangesAddNothing) {
-    for (const char* range : {"4..2", "0..3", "2-4", "2..", "..4", "2..65536", "a..b", "2..4x", " 2..4"}) {
+    for (const char* range : {"4..2", "0..3", "1..2", "2-4", "2..", "..4", "2..65536", "a..b", "2..4x", " 2..4"}) {
         RuleChecker checker(19, 3);
         RuleList list;
         EXPECT_FALSE(checker.addRange(list, range)) << range;
@@ -202,6 +204,28 @@ TEST_F(AtlasTest, TilesAreTheDownscaleOfEachRunsOwnPicture) {
     }
 }
 
+// A rule set of several rules runs with one ant per rule, as the rule prompt's empty answer gives
+// it, unless --ants says otherwise; the tile is that run's picture.
+TEST_F(AtlasTest, EachRuleSetHasOneAntPerRuleByDefault) {
+    const struct {
+        const char* arguments;
+        int ants;
+    } cases[] = {{"LLRR:RL", 2}, {"LLRR:RL:LR", 3}, {"LLRR:RL --ants 5", 5}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(path("h"));
+        ASSERT_EQ(atlasRun(std::string(c.arguments) + " --iterations 3000 --histories " + path("h") + " -o " + path("a.png"))
+                      .status, 0) << c.arguments;
+        const std::string set = std::string(c.arguments).substr(0, std::string(c.arguments).find(' '));
+        HistoryEntry entry;
+        AntStart start;
+        const std::vector<std::uint8_t> tile = replayedTile(path("h/" + atlas::historyName(set)), 4, entry, start);
+        EXPECT_EQ(entry.antCount, c.ants) << c.arguments;
+        const Picture mosaic = readPicture(path("a.png"));
+        const atlas::Layout layout = atlas::makeLayout(atlas::Settings{}, {{set, set}});
+        EXPECT_EQ(tileOf(mosaic, layout, 0), tile) << c.arguments;
+    }
+}
+
 // --- One mosaic however it is made ----------------------------------------------------------
 
 TEST_F(AtlasTest, SameMosaicWithOneOrFourWorkersAndFromShards) {
@@ -227,11 +251,15 @@ TEST_F(AtlasTest, MergeRefusesMissingAndForeignShardsAndWritesNothing) {
     ASSERT_EQ(atlasRun("LR LLRR RLR --iterations 500 --shard 1/2 -o " + path("p1")).status, 0);
     ASSERT_EQ(atlasRun("LR LLRR RLR --iterations 500 --shard 2/2 -o " + path("p2")).status, 0);
     ASSERT_EQ(atlasRun("LR LLRR RLR --iterations 900 --shard 2/2 -o " + path("other")).status, 0);
+    // The same settings, layout and labels' lengths, another list.
+    ASSERT_EQ(atlasRun("LR LLR RRL LLRR --iterations 500 --shard 1/2 -o " + path("list1")).status, 0);
+    ASSERT_EQ(atlasRun("RL RRL LLR RRLL --iterations 500 --shard 2/2 -o " + path("list2")).status, 0);
     struct Case {
         std::string shards, message;
     } cases[] = {
         {path("p1"), "1 of 3 positions are in no shard (the first: 2)"},
         {path("p1") + " " + path("other"), "a shard of another atlas"},
+        {path("list1") + " " + path("list2"), "a shard of another atlas"},
         {path("p1") + " " + path("p2") + " " + path("p2"), "is in two shards"},
         {path("p1") + " " + path("missing"), "no shard manifest"},
     };
@@ -301,6 +329,7 @@ TEST_F(AtlasTest, MosaicTooLargeOrOutputUnwritableIsRefusedBeforeTheFirstTile) {
     } cases[] = {
         {"--numbers 2..6000 --columns 6000 -o " + path("wide.png"), "a picture's sides go up to 1000000"},
         {"LR LLRR -o " + path("missing/a.png"), "cannot write"},
+        {"LR LLRR -o \"" + dir + "/missing/$(printf '\\033')[31ma.png\"", "missing/\\x1B[31ma.png"},
         {"LR LLRR --shard 1/1 -o " + path("a.png") + "/shard", "a.png/shard"},
     };
     writeFile("a.png", "not a folder");
@@ -309,6 +338,7 @@ TEST_F(AtlasTest, MosaicTooLargeOrOutputUnwritableIsRefusedBeforeTheFirstTile) {
         Outcome out = atlasRun(c.arguments + " --iterations 10 --histories " + path("h"));
         EXPECT_EQ(out.status, 1) << c.arguments;
         EXPECT_NE(out.output.find(c.message), std::string::npos) << out.output;
+        EXPECT_EQ(out.output.find('\x1b'), std::string::npos) << out.output;
         EXPECT_TRUE(!std::filesystem::exists(path("h")) || std::filesystem::is_empty(path("h"))) << c.arguments;
         EXPECT_FALSE(std::filesystem::exists(path("wide.png")));
     }
@@ -329,7 +359,8 @@ TEST_F(AtlasTest, InvalidRulesAreListedAndNothingValidFails) {
     EXPECT_FALSE(std::filesystem::exists(path("b.png")));
 
     for (const char* wrong : {"LR", "LR -o x.png --iterations 1.5", "LR -o x.png --shard 3/2", "LR -o x.png --ants 201",
-                              "LR -o x.png --bogus", "--merge x.png"})
+                              "LR -o x.png --bogus", "--merge x.png", "LR -o x.png --shard 4294967297/4294967299",
+                              "-o x.png --numbers 0..5", "-o x.png --numbers 5..3", "LR -o"})
         EXPECT_EQ(atlasRun(wrong).status, 2) << wrong;
 }
 

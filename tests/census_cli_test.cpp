@@ -47,6 +47,8 @@ TEST_F(CensusCli, HelpVersionAndWrongCommandLines) {
                               "RL --shard 0/2", "RL --shard 1/2/3", "RL --shard 1/2000000", "--letters 1", "--letters 2..17", "--letters 5..3",
                               "--letters 2 --alphabet LRX", "RL --memory 4Q", "RL --memory 0", "RL --memory 2GG",
                               "RL -j 0", "RL --mode 4", "--merge out.csv", "--merge out.csv a.csv -o b.csv", "RL -o",
+                              "RL -j", "--numbers 0..5", "--numbers 5..3", "--numbers 1..5", "RL --shard 4294967297/4294967299",
+                              "RL --shard 1/4294967296",
                               "--turmites 4,4", "--turmites 2", "--turmites 0,2", "--turmites 2,17", "RL --starts 0 --seed 1",
                               "RL --starts 5", "RL --seed 3", "RL --box 5", "RL --starts 3 --seed x",
                               "RL --starts 3 --seed 1 --box 1002", "RL --starts 3..2 --seed 1",
@@ -57,6 +59,7 @@ TEST_F(CensusCli, HelpVersionAndWrongCommandLines) {
         EXPECT_EQ(out.out, "");
         EXPECT_EQ(lineCount(out.err), 1) << out.err;
         EXPECT_NE(out.err.find("--help"), std::string::npos) << out.err;
+        EXPECT_EQ(out.err.find("INT"), std::string::npos) << out.err;  // said in words, not the library's types
     }
     Outcome huge = census("--letters 2..16 --alphabet LRFB");
     EXPECT_EQ(huge.status, 2);
@@ -79,7 +82,10 @@ TEST_F(CensusCli, InvalidRulesAreListedAndSkippedAndNoValidRuleFails) {
     EXPECT_FALSE(std::filesystem::exists(path("none.csv")));
 
     EXPECT_EQ(census("--rules " + path("missing.txt")).status, 1);
-    EXPECT_EQ(census("--numbers 9..2").status, 1);
+    Outcome numbers = census("99999 1 RL --moves 10");
+    EXPECT_EQ(numbers.status, 0);
+    EXPECT_NE(numbers.err.find("virn-census: 99999: Not a rule number (2 to 65535)\n"), std::string::npos) << numbers.err;
+    EXPECT_NE(numbers.err.find("virn-census: 1: Not a rule number (2 to 65535)\n"), std::string::npos) << numbers.err;
     Outcome unwritable = census("RL --moves 10 -o " + path("no/such/folder.csv"));
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("folder.csv"), std::string::npos) << unwritable.err;
@@ -117,6 +123,24 @@ TEST_F(CensusCli, SameBytesToAFileOrStandardOutputWhateverTheWorkersOrShards) {
     EXPECT_EQ(foreign.status, 1);
     EXPECT_NE(foreign.err.find("another census"), std::string::npos) << foreign.err;
     EXPECT_FALSE(std::filesystem::exists(path("bad.csv")));
+    // So is one whose rules had another share of memory (their too-big rows may differ), and a
+    // part cut in the middle of a row.
+    ASSERT_EQ(census(rules + "-j 2 --memory 64M --shard 3/3 -o " + path("memory.csv")).status, 0);
+    std::filesystem::copy_file(path("part3.csv"), path("cut.csv"));
+    std::filesystem::resize_file(path("cut.csv"), std::filesystem::file_size(path("cut.csv")) - 7);
+    for (const auto& [part, said] : {std::pair{"memory.csv", "another census"}, std::pair{"cut.csv", "cut short"}}) {
+        Outcome refused = census("--merge " + path("bad.csv") + " " + path("part1.csv") + " " + path("part2.csv") + " " +
+                                 path(part));
+        EXPECT_EQ(refused.status, 1) << part;
+        EXPECT_NE(refused.err.find(said), std::string::npos) << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(path("bad.csv")));
+    }
+    // A split whose shards could outgrow what the merge reads is refused before any rule runs.
+    Outcome vast = census("--letters 16 --alphabet LRFB --shard 1/300 -o " + path("vast.csv"));
+    EXPECT_EQ(vast.status, 2);
+    EXPECT_NE(vast.err.find("could be too large for its merge (at most 1024 MB is read): split into more shards"),
+              std::string::npos) << vast.err;
+    EXPECT_FALSE(std::filesystem::exists(path("vast.csv")));
 
     Outcome json = census(rules + "--json");
     ASSERT_EQ(json.status, 0);

@@ -2,8 +2,12 @@
 // files and their merge.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -223,16 +227,39 @@ TEST(CensusRows, TheDistinctEndsOfRandomStarts) {
     EXPECT_EQ(std::string(censusStartsHeader()), "rule,class,period,dx,dy,fingerprint,count,first");
 }
 
+// Shards of a census of three given rules and the four made ones of two letters, with rows as the
+// census writes them (their figures made up), and a mark as the census writes it.
 class CensusMerge : public ::testing::Test, protected testing::TempFolder {
 protected:
-    // Writes shard k of n of a census of `count` rules named X1, X2, ...
-    void writeShard(const std::string& name, int k, int n, int count, const std::string& settings = "moves 10",
-                    int dropRows = 0) {
-        std::string bytes = "# virn-census shard " + std::to_string(k) + "/" + std::to_string(n) + " rows " +
-                            std::to_string(CensusShard{k, n}.rows(count)) + "; rules " + std::to_string(count) + " " +
-                            settings + " format csv\n" + censusHeader() + "\n";
-        for (int p = k; p <= count - dropRows * n; p += n) bytes += "X" + std::to_string(p) + ",undecided\n";
-        writeFile(name, bytes);
+    CensusMerge() {
+        list.given = {"RL", "RRL", "LLRR"};
+        list.lettersFrom = list.lettersTo = 2;
+    }
+    std::string row(std::int64_t position, CensusFormat format = CensusFormat::csv) const {
+        CensusResult r;
+        r.moves = 10;
+        r.cells = 1 + position;
+        std::string out;
+        appendCensusRow(out, list.rule(position), r, format);
+        return out;
+    }
+    std::string markOf(int k, int n, const std::string& settings, CensusFormat format = CensusFormat::csv) const {
+        return std::string(shardMark) + std::to_string(k) + "/" + std::to_string(n) + " rows " +
+               std::to_string(CensusShard{k, n}.rows(list.count())) + "; " + list.identity() + settings + " format " +
+               (format == CensusFormat::csv ? "csv" : "json") + "\n";
+    }
+    // Shard k of n; `rows` may change its rows' text before it is written.
+    void writeShard(const std::string& name, int k, int n, const std::string& settings = " moves 10 memory 1000",
+                    const std::function<void(std::string&)>& rows = nullptr, CensusFormat format = CensusFormat::csv) {
+        std::string text;
+        for (std::int64_t p = k - 1; p < list.count(); p += n) text += row(p, format);
+        if (rows) rows(text);
+        writeFile(name, markOf(k, n, settings, format) + (format == CensusFormat::csv ? std::string(censusHeader()) + "\n" : "") + text);
+    }
+    std::string single(CensusFormat format = CensusFormat::csv) const {
+        std::string text = format == CensusFormat::csv ? std::string(censusHeader()) + "\n" : "";
+        for (std::int64_t p = 0; p < list.count(); ++p) text += row(p, format);
+        return text;
     }
     bool merge(const std::vector<std::string>& names, std::string& bytes, std::string& error) {
         std::vector<std::string> paths;
@@ -243,66 +270,148 @@ protected:
         bytes = out.bytes();
         return merged;
     }
+    CensusList list;
 };
 
 TEST_F(CensusMerge, ShardsInAnyOrderGiveTheListOrder) {
-    writeShard("a", 1, 3, 7);
-    writeShard("b", 2, 3, 7);
-    writeShard("c", 3, 3, 7);
-    std::string bytes, error;
-    ASSERT_TRUE(merge({"c", "a", "b"}, bytes, error)) << error;
-    std::string expected = std::string(censusHeader()) + "\n";
-    for (int p = 1; p <= 7; ++p) expected += "X" + std::to_string(p) + ",undecided\n";
-    EXPECT_EQ(bytes, expected);
-}
-
-// With random starts a rule has as many rows as distinct ends, each rule's rows counted before them.
-TEST_F(CensusMerge, ShardsOfRandomStartsKeepEachRulesRowsTogether) {
-    const std::string mark = " rows 2; rules 3 moves 10 starts 1..4 seed 5 box 11 format csv\n";
-    writeFile("a", "# virn-census shard 1/2" + mark + censusStartsHeader() + "\n# rows 2\nX1,a\nX1,b\n# rows 1\nX3,a\n");
-    writeFile("b", "# virn-census shard 2/2 rows 1; rules 3 moves 10 starts 1..4 seed 5 box 11 format csv\n" +
-                       std::string(censusStartsHeader()) + "\n# rows 3\nX2,a\nX2,b\nX2,c\n");
-    std::string bytes, error;
-    ASSERT_TRUE(merge({"b", "a"}, bytes, error)) << error;
-    EXPECT_EQ(bytes, std::string(censusStartsHeader()) + "\nX1,a\nX1,b\nX2,a\nX2,b\nX2,c\nX3,a\n");
-
-    writeFile("cut", "# virn-census shard 2/2 rows 1; rules 3 moves 10 starts 1..4 seed 5 box 11 format csv\n" +
-                         std::string(censusStartsHeader()) + "\n# rows 3\nX2,a\nX2,b\n");
-    writeFile("plain", "# virn-census shard 2/2 rows 1; rules 3 moves 10 starts 1..4 seed 5 box 11 format csv\n" +
-                           std::string(censusHeader()) + "\n# rows 1\nX2,a\n");
-    for (const char* other : {"cut", "plain"}) {
-        EXPECT_FALSE(merge({"a", other}, bytes, error)) << other;
-        EXPECT_EQ(bytes, "");
+    for (CensusFormat format : {CensusFormat::csv, CensusFormat::json}) {
+        writeShard("a", 1, 3, " moves 10 memory 1000", nullptr, format);
+        writeShard("b", 2, 3, " moves 10 memory 1000", nullptr, format);
+        writeShard("c", 3, 3, " moves 10 memory 1000", nullptr, format);
+        std::string bytes, error;
+        ASSERT_TRUE(merge({"c", "a", "b"}, bytes, error)) << error;
+        EXPECT_EQ(bytes, single(format));
     }
-    EXPECT_NE(error.find("not a shard of a census"), std::string::npos) << error;
 }
 
-TEST_F(CensusMerge, RefusesForeignMissingTwiceAndIncompleteParts) {
-    writeShard("a", 1, 2, 5);
-    writeShard("b", 2, 2, 5);
-    writeShard("moves", 2, 2, 5, "moves 11");
-    writeShard("split", 2, 3, 5);
-    writeShard("short", 2, 2, 5, "moves 10", 1);
-    writeFile("plain", std::string(censusHeader()) + "\nX1,undecided\n");
-    // A split into more shards than any census makes would need a table of that size.
-    writeFile("vast", "# virn-census shard 1/2000000000 rows 1; rules 5 moves 10 format csv\n" +
-                          std::string(censusHeader()) + "\nX1,undecided\n");
+// Everything a part says is checked before a byte is written: its mark (the census, the split,
+// every setting that changes a row), and each row as it is read: complete, as the census writes
+// it, within the move limit, the rule its position names, and as many as the mark says.
+TEST_F(CensusMerge, RefusesPartsOfAnotherCensusAndFaultyRows) {
+    const auto replace = [](std::string from, std::string to) {
+        return [from, to](std::string& text) { text.replace(text.find(from), from.size(), to); };
+    };
+    writeShard("a", 1, 2);
+    writeShard("b", 2, 2);
+    writeShard("moves", 2, 2, " moves 11 memory 1000");
+    writeShard("memory", 2, 2, " moves 10 memory 2000");
+    writeShard("split", 2, 3);
+    writeShard("short", 2, 2, " moves 10 memory 1000", [](std::string& t) { t.erase(t.rfind('\n', t.size() - 2) + 1); });
+    writeShard("cut", 2, 2, " moves 10 memory 1000", [](std::string& t) { t.resize(t.size() - 5); });
+    writeShard("long", 2, 2, " moves 10 memory 1000", [&](std::string& t) { t += row(1); });
+    writeShard("blank", 2, 2, " moves 10 memory 1000", [](std::string& t) { t = "\n\n\n"; });
+    writeShard("figure", 2, 2, " moves 10 memory 1000", replace(",10,", ",010,"));
+    writeShard("spaced", 2, 2, " moves 10 memory 1000", replace(",10,", ", 10,"));
+    writeShard("class", 2, 2, " moves 10 memory 1000", replace("undecided", "highways"));
+    writeShard("beyond", 2, 2, " moves 10 memory 1000", replace(",10,", ",11,"));
+    writeShard("made", 2, 2, " moves 10 memory 1000", replace("\nRL,", "\nLR,"));   // position 4 is LR
+    writeShard("given", 2, 2, " moves 10 memory 1000", replace("RRL,", "LRL,"));    // position 2: a given rule
+    writeShard("noRule", 2, 2, " moves 10 memory 1000", replace("RRL,", "RQL,"));
+    writeFile("plain", single());
+    writeFile("wraps", markOf(4, 3, " moves 10 memory 1000").replace(shardMark.size(), 3, "4294967297/4294967299"));
+    writeFile("vast", markOf(1, 2, " moves 10 memory 1000").replace(shardMark.size(), 3, "1/2000000000"));
+    writeFile("huge", markOf(2, 2, " moves 10 memory 1000"));
+    ASSERT_EQ(::truncate(path("huge").c_str(), off_t(maxCensusPartBytes) + 1), 0);
     const struct {
         std::vector<std::string> parts;
         const char* message;
     } cases[] = {
         {{"a"}, "shard 2/2 is missing"},
         {{"a", "moves"}, "a shard of another census"},
+        {{"a", "memory"}, "a shard of another census"},
         {{"a", "split"}, "a shard of another census"},
         {{"a", "b", "b"}, "shard 2/2 is also"},
-        {{"a", "short"}, "an incomplete shard (1 rows of 2)"},
+        {{"a", "short"}, "an incomplete shard (2 rows of 3)"},
+        {{"a", "cut"}, "an incomplete shard (2 rows of 3, the next one cut short)"},
+        {{"a", "long"}, "more than the 3 rows its mark names"},
+        {{"a", "blank"}, "row 1 is not a row as the census writes it"},
+        {{"a", "figure"}, "row 1 is not a row as the census writes it"},
+        {{"a", "spaced"}, "row 1 is not a row as the census writes it"},
+        {{"a", "class"}, "row 1 is not a row as the census writes it"},
+        {{"a", "beyond"}, "row 1 makes more moves than the census's 10"},
+        {{"a", "made"}, "row 3 names LR where the census has RL"},
+        {{"a", "given"}, "the parts' given rules are not the ones their census names"},
+        {{"a", "noRule"}, "row 1 names no rule of a census"},
         {{"a", "plain"}, "not a shard of a census"},
+        {{"wraps", "a"}, "not a shard of a census"},
         {{"vast", "a"}, "not a shard of a census"},
-        {{"a", "nowhere"}, "cannot be read"},
+        {{"a", "huge"}, "huge: cannot be read: too large"},
+        {{"a", "nowhere"}, "nowhere: cannot be read: No such file or directory"},
     };
     for (const auto& c : cases) {
         std::string bytes, error;
         EXPECT_FALSE(merge(c.parts, bytes, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(bytes, "") << c.message;
+    }
+}
+
+// A census of random starts and of tables: each rule's rows after the line that counts them, each
+// row as the census writes it (a table quoted in CSV), in the order it writes them, counting its
+// starts; the made turmites named by their position.
+TEST_F(CensusMerge, RandomStartsAndTablesRowsCheckedAsTheyAreRead) {
+    list.given = {"RL", "{{{1,2,1},{0,8,0}},{{1,1,0},{1,1,1}}}"};
+    list.lettersFrom = 0, list.lettersTo = -1;
+    list.turmiteStates = 1, list.turmiteColours = 2;  // 64 tables
+    const std::string settings = " moves 10 memory 1000 starts 1..5 seed 7 box 11";
+    // Each rule's five starts: three on one highway, two undecided.
+    auto rowsOf = [&](std::int64_t p) {
+        const StartsOutcome highway{CensusClass::highway, 104, -2, 2, 0xab, 3, 2}, open{CensusClass::undecided, 0, 0, 0, 0, 2, 1};
+        std::string rows = std::string(groupMark) + "2\n";
+        appendStartsRow(rows, list.rule(p), highway, CensusFormat::csv);
+        appendStartsRow(rows, list.rule(p), open, CensusFormat::csv);
+        return rows;
+    };
+    auto writeParts = [&](const std::function<void(std::string&)>& change) {
+        for (int k = 1; k <= 2; ++k) {
+            std::string text = markOf(k, 2, settings) + censusStartsHeader() + "\n";
+            for (std::int64_t p = k - 1; p < list.count(); p += 2) text += rowsOf(p);
+            if (k == 2 && change) change(text);
+            writeFile("s" + std::to_string(k), text);
+        }
+    };
+    writeParts(nullptr);
+    std::string bytes, error, expected = std::string(censusStartsHeader()) + "\n";
+    for (std::int64_t p = 0; p < list.count(); ++p) expected += rowsOf(p).substr(std::strlen(groupMark) + 2);
+    ASSERT_TRUE(merge({"s2", "s1"}, bytes, error)) << error;
+    EXPECT_EQ(bytes, expected);
+    EXPECT_NE(bytes.find("\n\"{{{1,2,1},{0,8,0}},{{1,1,0},{1,1,1}}}\",highway,104,"), std::string::npos);
+    EXPECT_NE(bytes.find("\n\"{{{0,1,0},{0,2,0}}}\",undecided,"), std::string::npos);  // the made table at 3
+
+    const auto change = [](std::string from, std::string to) {
+        return [from, to](std::string& text) { text.replace(text.find(from), from.size(), to); };
+    };
+    const struct {
+        std::function<void(std::string&)> fault;
+        const char* message;
+    } cases[] = {
+        {change("# rows 2\n", "# rows 3\n"), "rule 1 holds a row that is not one as the census writes it"},
+        {change("# rows 2\n", ""), "rule 1 is not counted as the census counts a rule's rows"},
+        {change(",3,2\n", ",4,2\n"), "rule 1 counts 6 of its 5 starts"},
+        {change(",3,2\n", ",3,6\n"), "rule 1 names starts it has not"},
+        {change(",00000000000000ab,", ",ab,"), "rule 1 holds a row that is not one as the census writes it"},
+        {change("{{{1,2,1},{0,8,0}},{{1,1,0},{1,1,1}}}\",highway", "{{{1,2,1},{0,8,0}},{{1,1,0},{1,1,7}}}\",highway"),
+         "rule 1 names no rule of a census"},
+        {change("{{{1,2,1},{0,8,0}},{{1,1,0},{1,1,1}}}\",highway", "{{{1,2,1},{0,8,0}},{{1,1,0},{1,1,0}}}\",highway"),
+         "rule 1 names two rules"},
+        {[](std::string& t) {
+             for (std::size_t at; (at = t.find("{{{1,2,1},{0,8,0}},{{1,1,0},{1,1,1}}}")) != std::string::npos;)
+                 t.replace(at, 37, "{{{1,2,1},{0,8,0}},{{1,1,0},{1,1,0}}}");
+         },
+         "the parts' given rules are not the ones their census names"},
+        {change("\"{{{0,1,0},{0,2,0}}}\"", "\"{{{0,1,0},{0,4,0}}}\""),
+         "rule 2 names {{{0,1,0},{0,4,0}}} where the census has {{{0,1,0},{0,2,0}}}"},
+        {[](std::string& t) {  // the undecided end before the more frequent highway
+             const std::size_t a = t.find("\n", t.find("# rows 2\n") + 9) + 1, b = t.find("\n", a) + 1;
+             const std::string second = t.substr(a, b - a);
+             t.erase(a, b - a);
+             t.insert(t.find("# rows 2\n") + 9, second);
+         },
+         "rule 1 holds its ends out of their order"},
+    };
+    for (const auto& c : cases) {
+        writeParts(c.fault);
+        EXPECT_FALSE(merge({"s1", "s2"}, bytes, error)) << c.message;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(bytes, "") << c.message;
     }

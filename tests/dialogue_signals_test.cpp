@@ -15,7 +15,7 @@ TEST(Signals, InterruptsSetThePendingCode) {
     installSignalHandlers();
     const struct {
         int signal, code;
-    } cases[] = {{SIGINT, failInterrupt}, {SIGTERM, failTerminate}, {SIGQUIT, failQuit}};
+    } cases[] = {{SIGINT, failInterrupt}, {SIGTERM, failTerminate}, {SIGQUIT, failQuit}, {SIGHUP, failHangup}};
     for (const auto& c : cases) {
         Platform::pendingSignal = 0;
         std::raise(c.signal);

@@ -21,7 +21,12 @@ TEST(DownscaleTest, FittedRegionsTakeTheLongerSideToTheSizeAskedAndKeepTheirShap
         {{6, 36, 788, 558}, 787, 787, 557},
         {{6, 36, 788, 558}, 788, 788, 558},  // fits already: copied
         {{6, 36, 788, 558}, 1024, 788, 558},
-        {{0, 0, 100, 300}, 16, 6, 16},       // the taller side is the longer one
+        {{6, 36, 788, 558}, 2, 2, 1},        // the shorter side rounded, as for every size
+        {{6, 36, 788, 558}, 3, 3, 2},
+        {{6, 36, 788, 558}, 4, 4, 3},
+        {{6, 36, 788, 558}, 6, 6, 4},
+        {{0, 0, 100, 300}, 16, 5, 16},       // the taller side is the longer one
+        {{0, 0, 300, 1}, 2, 2, 1},           // never less than one pixel
         {{0, 0, 128, 128}, 48, 48, 48},
         {{0, 0, 5, 5}, 1, 1, 1},
     };

@@ -3,12 +3,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "formats/history_file.h"
+#include "formats/pattern_file.h"
 #include "platform/files.h"
 
 namespace virn {
@@ -114,6 +116,106 @@ TEST_F(HistoryFileTest, RoundTripsWithoutCleanserAndWithPattern) {
         EXPECT_EQ(state.patternCount, pattern == 1 ? 2 : 0);
         state.patternCount = 2;
         EXPECT_EQ(saved(), bytes);
+    }
+}
+
+// Paints over runs: the second header (which the first one's readers refuse as no history
+// file), the paints after the last entry, and the pattern painted first as it was then although
+// the start pattern has changed since. Reading it back gives the same log and the same bytes.
+TEST_F(HistoryFileTest, PaintsOverRunsComeAfterTheEntriesUnderTheSecondHeader) {
+    setEntry(1, "LR", 1, 0, 900);
+    setEntry(2, "RRL", 1, 0, 300);
+    state.patternOnScreen = 1;
+    state.firstPattern = "P 10 40 3\n";
+    state.firstPatternKept = true;
+    state.startPattern.patternEntries[1] = "P 10 40 3";
+    state.startPattern.patternEntries[2] = "L 20 50 30 60 9";
+    state.patternCount = 2;
+    state.latePaints[1] = LatePaint{1, 900, false, "P 10 40 3\nL 20 50 30 60 9\n"};
+    state.latePaints[2] = LatePaint{2, 0, true, ""};
+    state.latePaintCount = 2;
+    const std::string bytes = saved();
+    const std::string expected = joined({"VIRN HIST V2", " 800", " 600", " 19", "VIRN PATTERN V1", " 1", "P 10 40 3",
+                                         " 2", "LR", " 1 ", " 0 ", " 900 ", " 101 ", " 199 ", " 1 ", "RRL", " 1 ",
+                                         " 0 ", " 300 ", " 101 ", " 199 ", " 1 ", " 2", " 1", " 900 ", " 0", " 2",
+                                         "P 10 40 3", "L 20 50 30 60 9", " 2", " 0 ", " 1", " 0"});
+    EXPECT_EQ(bytes, expected);
+    EXPECT_NE(bytes.substr(0, historyMagic.size()), historyMagic);
+
+    state.latePaintCount = 0;
+    state.patternCount = 0;
+    ASSERT_EQ(readHistoryFile(state, bytes), nullptr);
+    EXPECT_EQ(state.latePaintCount, 2);
+    EXPECT_EQ(state.latePaints[1].lines, "P 10 40 3\nL 20 50 30 60 9\n");
+    EXPECT_TRUE(state.latePaints[2].clearsField);
+    EXPECT_EQ(state.patternCount, 0);  // as the last paint left it
+    EXPECT_EQ(state.firstPattern, "P 10 40 3\n");
+    EXPECT_EQ(saved(), bytes);
+    // With the cleanser on, the second header gets its C as the first does.
+    state.cleanserInterval = 7;
+    EXPECT_EQ(saved().substr(0, 20), "VIRN HIST V2C\r\n 7 \r\n");
+}
+
+// Each value of a paint is checked: its entry, its point in the entry (in order, one a point),
+// the clear flag, the count of lines and their length. Any fault is the load's error and leaves
+// no history.
+TEST_F(HistoryFileTest, PaintsOutOfBoundsAreLoadErrors) {
+    const std::string runs = joined({"VIRN HIST V2", " 800", " 600", " 19", " 2", "LR", " 1 ", " 0 ", " 900 ",
+                                     " 101 ", " 199 ", " 1 ", "RRL", " 1 ", " 0 ", " 300 ", " 101 ", " 199 ", " 1 "});
+    const std::string tooLong(maxPatternEntryLength + 1, 'P');
+    const struct {
+        std::vector<std::string> paints;
+        bool loads;
+    } cases[] = {
+        {{" 1", " 2", " 300 ", " 1", " 1", "P 10 10 1"}, true},
+        {{" 2", " 1", " 0 ", " 0", " 0", " 1", " 900 ", " 0", " 0"}, true},
+        {{}, false},                                                    // no paints at all
+        {{" 0"}, false},
+        {{" 101"}, false},
+        {{" 1", " 0", " 0 ", " 0", " 0"}, false},                       // entry 0
+        {{" 1", " 3", " 0 ", " 0", " 0"}, false},                       // beyond the log
+        {{" 1", " 1", " 901 ", " 0", " 0"}, false},                     // past the entry's iterations
+        {{" 1", " 1", "-1 ", " 0", " 0"}, false},
+        {{" 2", " 1", " 5 ", " 0", " 0", " 1", " 5 ", " 1", " 0"}, false},  // one point twice
+        {{" 2", " 2", " 5 ", " 0", " 0", " 1", " 5 ", " 1", " 0"}, false},  // out of order
+        {{" 1", " 1", " 5 ", " 2", " 0"}, false},
+        {{" 1", " 1", " 5 ", " 0", " 1001"}, false},
+        {{" 1", " 1", " 5 ", " 0", " 1", tooLong}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.paints, "|"));
+        const char* message = readHistoryFile(state, runs + joined(c.paints));
+        EXPECT_EQ(message == nullptr, c.loads) << (message ? message : "");
+        if (!c.loads) {
+            EXPECT_STREQ(message, errorLoadingHistory);
+            EXPECT_EQ(state.historyCount, 0);
+            EXPECT_EQ(state.latePaintCount, 0);
+        }
+    }
+}
+
+// A large sparse file is read into memory taken once for its size, and a history whose pattern
+// lines or rule set are longer than any valid one is refused without copying them: the memory
+// stays that of the file, not a multiple of it.
+TEST_F(HistoryFileTest, LongLinesAreRefusedWithoutCopiesAndTheFileIsReadInOnePiece) {
+    const std::string nul(std::size_t(16) << 10, '\0');
+    std::string pattern = "VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\nVIRN PATTERN V1\r\n 1000\r\n";
+    for (int i = 0; i < 1000; ++i) pattern += nul + "\n";
+    const std::string rules = "VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 1\r\n" + std::string(std::size_t(8) << 20, 'L') + "\r\n";
+    const struct {
+        const std::string& bytes;
+        const char* message;
+    } cases[] = {{pattern, invalidPatternSection}, {rules, errorLoadingHistory}};
+    for (const auto& c : cases) {
+        const std::string path = dir + "/long.vrn";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        std::string bytes;
+        ASSERT_TRUE(readWholeFile(path, bytes));
+        EXPECT_EQ(bytes.size(), c.bytes.size());
+        EXPECT_EQ(bytes.capacity(), c.bytes.size());  // reserved once, never doubled
+        EXPECT_STREQ(readHistoryFile(state, bytes), c.message);
+        EXPECT_LT(state.startPattern.patternEntries[1].capacity(), maxPatternEntryLength * 2);
+        EXPECT_LT(state.historyLog.entries[1].ruleSetText.capacity(), std::size_t(1000));
     }
 }
 

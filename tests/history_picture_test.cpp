@@ -181,6 +181,7 @@ TEST_F(HistoryPictureTest, PictureWithoutItsHistorySaysSoWhenOpened) {
 TEST_F(HistoryPictureTest, StartingOnAFileLoadsItOrShowsWhyNot) {
     writeFile("runs.vrn", twoRuns);
     writeFile("bad.vrn", "VIRN HIST V1\r\n 1\r\n 1\r\n 20\r\n");
+    std::filesystem::create_directory(path("folder"));
     ASSERT_EQ(runRenderer(path("runs.vrn") + " -o " + path("runs.png")), 0);
     const struct {
         const char* file;
@@ -191,7 +192,8 @@ TEST_F(HistoryPictureTest, StartingOnAFileLoadsItOrShowsWhyNot) {
         {"runs.vrn", Section::replayStart, nullptr, 18},
         {"runs.png", Section::replayStart, nullptr, 18},
         {"bad.vrn", Section::intro, invalidScreenMode, 19},
-        {"none.vrn", Section::intro, "File not found, try again", 19},
+        {"none.vrn", Section::intro, "Can't open the file: No such file or directory", 19},
+        {"folder", Section::intro, "Can't open the file: Is a directory", 19},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -112,6 +112,101 @@ TEST_F(HistorySessionTest, HaltedReplayCutsTheLogAndTheRunGoesOn) {
     EXPECT_FALSE(cells(ref) == halted);
 }
 
+// The start pattern menu's R over runs, the editor over them, a pattern loaded and the pattern
+// cleared: each changes the picture between two runs (the second one, and the first continued,
+// go on over it), the saved history records where, and loading it rebuilds the picture that was
+// saved, with the pattern painted before the first run still before it.
+TEST_F(HistorySessionTest, PaintsOverRunsAreRebuiltWhereTheyHappened) {
+    writeFile("late.ptn", "VIRN PATTERN V1\n 2\nF 380 280 430 330 3\nL 100 100 700 500 12\n");
+    writeFile("late.rle", "x = 40, y = 3\n40C$40E$40L!\n");
+    const struct {
+        const char* name;
+        std::function<void(Session&)> change;  // from the options menu to the rule prompt
+        bool clears;
+    } cases[] = {
+        {"recall", [](Session& t) { t.platform.key('s').key('r'); }, false},
+        {"editor", [](Session& t) {
+             t.platform.key('s').key('d').key('p');
+             for (int i = 0; i < 30; ++i) t.platform.key('3');
+             t.platform.key('f');
+             for (int i = 0; i < 40; ++i) t.platform.key('6');
+             t.platform.key('f').key('c').key('l').keys("7777777777").key('l').key('x').key('x');
+         }, false},
+        {"load", [this](Session& t) { t.platform.key('s').key('l').type(path("late")); }, true},
+        {"RLE field", [this](Session& t) { t.platform.key('s').key('l').type(path("late.rle")); }, true},
+        {"clear", [](Session& t) { t.platform.key('s').key('c').key('x'); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session t;
+        t.state.startPattern.patternEntries[1] = "F 350 250 450 350 2";
+        t.state.patternCount = 1;
+        recallStartPattern(t.state, t.screen);
+        t.platform.type("LR").type("3").type("").waitPolls(899).key('x');
+        t.platform.key('r').type("");  // a new rule set: the empty one opens the options menu
+        c.change(t);
+        t.platform.type("LLRR:RL").type("4").type("2").waitPolls(699).key('x');
+        t.platform.key('h').key('x').key(' ').waitPolls(299).key('x');  // the second run goes on
+        t.platform.key('h');
+        std::vector<std::uint8_t> saved, loaded;
+        const std::string file = path(std::string(c.name) + ".vrn");
+        t.platform.waitUntil([&] {
+            if (t.text(1, 14) != historyMenuLine) return false;
+            saved = cells(t);
+            return true;
+        });
+        t.platform.key('s').type(file).key('l').type(file);
+        // The history menu once the load's replay is over (or, if it never comes, an end to waiting).
+        t.platform.waitUntil([&, polls = 0]() mutable {
+            if (++polls > 10'000'000) return true;
+            if (t.text(1, 14) != historyMenuLine || !t.state.runRecorded) return false;
+            loaded = cells(t);
+            return true;
+        });
+        t.run(Section::rulePrompt);
+
+        ASSERT_FALSE(saved.empty());
+        EXPECT_EQ(t.state.historyCount, 2);
+        EXPECT_EQ(t.state.patternOnScreen, 1);
+        ASSERT_EQ(t.state.latePaintCount, 1);
+        EXPECT_EQ(t.state.latePaints[1].entry, 1);
+        EXPECT_EQ(t.state.latePaints[1].iterations, 900);
+        EXPECT_EQ(t.state.latePaints[1].clearsField, c.clears);
+        EXPECT_EQ(readFile(std::string(c.name) + ".vrn").substr(0, 14), "VIRN HIST V2\r\n");
+        ASSERT_FALSE(loaded.empty());
+        EXPECT_TRUE(saved == loaded);
+        // Not the picture of the pattern painted before the runs, nor of no paint at all.
+        Session before;
+        before.state.historyCount = 2;
+        for (int k = 1; k <= 2; ++k) {
+            before.state.historyLog.entries[std::size_t(k)] = t.state.historyLog.entries[std::size_t(k)];
+            for (int i = 1; i <= 4; ++i) before.state.historyLog.antStart(k, i) = t.state.historyLog.antStart(k, i);
+        }
+        before.state.fastReplay = 1;
+        replayWholeHistory(before.state, before.screen, before.platform);
+        EXPECT_FALSE(cells(before) == saved);
+    }
+}
+
+// A replay halted before a paint drops it with the runs after it: the log that is left is one of
+// runs alone again, saved in the first layout.
+TEST_F(HistorySessionTest, AHaltBeforeAPaintDropsIt) {
+    s.state.startPattern.patternEntries[1] = "P 400 300 5";
+    s.state.patternCount = 1;
+    run("LR", "2", "", 400);
+    s.platform.key('r').type("").key('s').key('c').key('x');
+    run("RRL", "", "", 300);
+    s.platform.key('h').key('r');
+    s.platform.waitUntil([this] { return s.state.replayEntry == 1 && s.state.iterations == 200; }).key('p');
+    s.platform.key('h');
+    s.platform.waitUntil([this] { return atHistoryMenu(); }).key('s').type(dir + "/halted");
+    s.run(Section::rulePrompt);
+    EXPECT_EQ(s.state.historyCount, 1);
+    EXPECT_EQ(s.state.historyLog.entries[1].iterations, 200);
+    EXPECT_EQ(s.state.latePaintCount, 0);
+    EXPECT_EQ(readFile("halted.vrn").substr(0, 14), "VIRN HIST V1\r\n");
+}
+
 TEST_F(HistorySessionTest, UnNewAfterThreeRunsReplaysThemFast) {
     run("LR", "", "", 400);
     s.platform.key('r');

@@ -49,7 +49,21 @@ if command -v desktop-file-validate >/dev/null 2>&1; then
     [ -z "$notes" ] || fail "desktop-file-validate notes: $notes"
 fi
 thumbnailer=$prefix/share/thumbnailers/virn.thumbnailer
-grep -qx 'Exec=virn-render --size %s %i -o %o' "$thumbnailer" || fail "the thumbnailer does not run virn-render --size"
+exec_line=$(sed -n 's/^Exec=//p' "$thumbnailer")
+[ "$exec_line" = 'virn-render --size %s -o %o -- %i' ] || fail "the thumbnailer does not run virn-render --size: $exec_line"
+# As a file manager runs it, on histories named like options: each is a file, and gets its picture.
+mkdir "$dest/thumbs"
+for name in -h '-o x.vrn' --version; do
+    printf 'VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 1\r\nLR\r\n 1 \r\n 0 \r\n 500 \r\n 400 \r\n 300 \r\n 0 \r\n' >"$dest/thumbs/$name"
+    command=${exec_line/\%s/64}
+    command=${command/\%o/out.png}
+    (cd "$dest/thumbs" && PATH=$prefix/bin:$PATH && eval "${command/\%i/\'$name\'}") >/dev/null 2>&1 ||
+        fail "the thumbnailer's command fails on a history named $name"
+    [ "$(od -An -tx1 -N4 "$dest/thumbs/out.png" | tr -d ' ')" = 89504e47 ] || fail "no thumbnail of a history named $name"
+    [ ! -e "$dest/thumbs/x.vrn" ] || fail "a history named $name was taken for options"
+    rm -f "$dest/thumbs/out.png"
+done
+rm -rf "$dest/thumbs"
 grep -qx 'MimeType=application/x-virn-history;' "$thumbnailer" || fail "the thumbnailer does not take histories"
 for type in application/x-virn-history application/x-virn-pattern; do
     grep -q "<mime-type type=\"$type\">" "$prefix/share/mime/packages/virn.xml" || fail "the file types lack $type"
@@ -61,8 +75,10 @@ if command -v update-mime-database >/dev/null 2>&1; then
     rm -f "$dest.log"
     grep -q '^application/x-virn-history:\*\.vrn$' "$dest/mime/globs" || fail "*.vrn is not a history by its name"
     grep -q '^application/x-virn-pattern:\*\.ptn$' "$dest/mime/globs" || fail "*.ptn is not a pattern by its name"
-    grep -a -A1 '^\[[0-9]*:application/x-virn-history\]$' "$dest/mime/magic" | grep -aq 'VIRN HIST V1' ||
-        fail "a history is not known by its first line"
+    for magic in 'VIRN HIST V1' 'VIRN HIST V2'; do
+        grep -a -A2 '^\[[0-9]*:application/x-virn-history\]$' "$dest/mime/magic" | grep -aq "$magic" ||
+            fail "a history is not known by its first line $magic"
+    done
     grep -a -A1 '^\[[0-9]*:application/x-virn-pattern\]$' "$dest/mime/magic" | grep -aq 'VIRN PATTERN V1' ||
         fail "a pattern is not known by its first line"
     rm -rf "$dest/mime"

@@ -237,17 +237,23 @@ TEST(PatternEditorTest, TheCursorShowsInContrastAndLeavesNoTrace) {
 
         EditorSession s(300, 300);
         prepare(s);
-        std::vector<int> shown;
+        std::vector<int> shown, under;
         s.platform.waitUntil([&] {
             if (s.screen.pixel(299, 300) != 1) return false;  // not shown yet
             for (int d = -2; d <= 2; ++d) shown.push_back(s.screen.pixel(300 + d, 300));
             for (int d : {-2, -1, 1, 2}) shown.push_back(s.screen.pixel(300, 300 + d));
+            // What the window's title names: the cells under the cross, not the cross.
+            for (int d = -2; d <= 2; ++d) under.push_back(s.screen.pictureColour(300 + d, 300));
+            for (int d : {-2, -1, 1, 2}) under.push_back(s.screen.pictureColour(300, 300 + d));
             return true;
         });
         s.platform.waitPolls(3).key('Q');
         EXPECT_EQ(s.runEditor(), Section::patternMenu);
         std::vector<int> expected = {1, 1, c.centre == 1 ? c.contrast : 1, c.contrast, 1, c.contrast, 1, 1, 1};
         EXPECT_EQ(shown, expected);
+        EXPECT_EQ(under, (std::vector<int>{0, 0, c.centre, 1, 0, 1, 0, 0, 0}));
+        EXPECT_EQ(s.screen.pictureColour(301, 300), 1);  // once the cross is gone, the cells themselves
+        EXPECT_EQ(s.screen.pictureColour(300, 300), c.centre);
         EXPECT_EQ(pixelsOf(s.screen), pixelsOf(still.screen));
     }
 }

@@ -143,7 +143,11 @@ TEST_F(PatternFileTest, LoadClearsThePicturePaintsThePatternAndIgnoresExtraLines
     s.platform.type(path("p"));
     EXPECT_EQ(runSection(s.ctx, Section::patternLoad), Section::rulePrompt);
     EXPECT_EQ(s.state.patternCount, 1);
-    EXPECT_EQ(s.state.patternOnScreen, 1);
+    // Over runs the load is a paint of their history, not a pattern painted before them.
+    EXPECT_EQ(s.state.patternOnScreen, 0);
+    ASSERT_EQ(s.state.latePaintCount, 1);
+    EXPECT_TRUE(s.state.latePaints[1].clearsField);
+    EXPECT_EQ(s.state.latePaints[1].lines, "F 100 100 102 102 5\n");
     EXPECT_EQ(s.state.historyCount, 2);
     EXPECT_EQ(s.screen.pixel(400, 400), 0);
     EXPECT_EQ(s.screen.pixel(101, 101), 5);
@@ -251,16 +255,36 @@ TEST_F(PatternFileTest, HostileBytesAreReadWithoutHarm) {
     }
 }
 
-TEST_F(PatternFileTest, HugeLinesLoadInOnePass) {
+// A line longer than any entry is no pattern file: it is refused as a bad one, with the pattern
+// and the picture as they were, in one pass and without a copy of the line. A history's pattern
+// section with such a line is an invalid section.
+TEST_F(PatternFileTest, LinesLongerThanAnEntryAreRefused) {
     std::string huge(std::size_t(8) << 20, '7');
     huge[3] = '\0';
-    writeFile("huge.ptn", "VIRN PATTERN V1\r\n 3\r\nP " + huge + " 1 1\rF 1 " + huge + "\r\n" + huge);
+    writeFile("huge.ptn", "VIRN PATTERN V1\r\n 3\r\nP 1 1 1\rF 1 " + huge + "\r\nP 2 2 2");
     Session s;
+    s.state.patternCount = 1;
+    s.state.startPattern.patternEntries[1] = "P 100 100 3";
+    s.screen.setPixel(400, 400, 9);
+    bool seen = false;
     s.platform.type(path("huge"));
-    EXPECT_EQ(runSection(s.ctx, Section::patternLoad), Section::rulePrompt);
-    EXPECT_EQ(s.state.patternCount, 3);
-    EXPECT_EQ(s.state.startPattern.patternEntries[3].size(), huge.size());
-    EXPECT_EQ(s.state.startPattern.patternEntries[3][3], '\0');
+    expectRowText(s, 1, "Bad pattern file", seen);
+    s.platform.type("");
+    EXPECT_EQ(runSection(s.ctx, Section::patternLoad), Section::patternMenu);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(s.state.patternCount, 1);
+    EXPECT_EQ(s.state.startPattern.patternEntries[1], "P 100 100 3");
+    EXPECT_EQ(s.screen.pixel(400, 400), 9);
+
+    const std::string longest(maxPatternEntryLength, ' ');
+    for (const auto& [entry, loads] : {std::pair{longest, true}, std::pair{longest + " ", false}}) {
+        ProgramState st;
+        initialiseProgramState(st);
+        EXPECT_EQ(readPatternFile(st, "VIRN PATTERN V1\n 1\n" + entry) == PatternFile::loaded, loads);
+        std::string after;
+        EXPECT_EQ(readSection(st, "VIRN PATTERN V1\n 1\n" + entry + "\n 1", after),
+                  loads ? PatternSection::loaded : PatternSection::invalid);
+    }
 }
 
 }  // namespace

@@ -52,6 +52,27 @@ TEST(PatternMenuTest, KeysLeadWhereTheyShould) {
     }
 }
 
+// Each point of the runs at which the pattern changed the picture is a paint of the history; with
+// the table of them full, a change at a new point is refused with a message and changes nothing,
+// and one at the last point still lands there.
+TEST(PatternMenuTest, WithTheHistorysPaintsFullAPaintAtANewPointIsRefused) {
+    for (const bool newPoint : {true, false}) {
+        Session s;
+        givePattern(s);
+        s.state.historyCount = 1;
+        s.state.historyLog.entries[1].iterations = 500;
+        s.state.latePaintCount = maxLatePaints;
+        s.state.latePaints[maxLatePaints] = LatePaint{1, newPoint ? 400 : 500, false, "P 300 300 2\n"};
+        s.screen.setPixel(300, 300, 9);
+        s.platform.key('R').key('x');
+        EXPECT_EQ(runSection(s.ctx, Section::patternMenu), newPoint ? Section::patternMenu : Section::rulePrompt);
+        EXPECT_EQ(s.state.latePaintCount, maxLatePaints);
+        EXPECT_EQ(s.screen.pixel(200, 200), newPoint ? 0 : 4);
+        EXPECT_EQ(s.state.latePaints[maxLatePaints].lines, newPoint ? "P 300 300 2\n" : "P 200 200 4\n");
+        if (newPoint) EXPECT_EQ(s.text(1, 14), "No room in the history for another paint");
+    }
+}
+
 TEST(PatternMenuTest, RecallPaintsOverTheTrails) {
     Session s;
     givePattern(s);
@@ -72,7 +93,11 @@ TEST(PatternMenuTest, ClearErasesThePictureButKeepsTheHistory) {
     s.screen.setPixel(300, 300, 9);
     s.platform.key('C').key('x');
     EXPECT_EQ(runSection(s.ctx, Section::patternMenu), Section::patternMenu);
-    EXPECT_EQ(s.state.patternOnScreen, 0);
+    // The pattern painted before the runs stays part of their history; the clear is recorded.
+    EXPECT_EQ(s.state.patternOnScreen, 1);
+    ASSERT_EQ(s.state.latePaintCount, 1);
+    EXPECT_TRUE(s.state.latePaints[1].clearsField);
+    EXPECT_EQ(s.state.latePaints[1].lines, "");
     EXPECT_EQ(s.screen.pixel(300, 300), 0);
     EXPECT_EQ(s.screen.pixel(s.state.arena.left, 300), 15);
     EXPECT_EQ(s.state.historyCount, 3);

@@ -80,17 +80,30 @@ TEST_F(RenderTest, PictureEqualsTheProgramsAfterTheLoad) {
     EXPECT_GT(trail, 100);
 }
 
+// Each failure says what is wrong in one line with the file's name escaped (no escape sequence
+// reaches the terminal), a file that cannot be read with the system's reason, and a start pattern
+// as what it is.
 TEST_F(RenderTest, FailuresReportAndLeaveNoPicture) {
     writeFile("bad.vrn", "VIRN HIST V1\r\n 640\r\n 480\r\n 20\r\n");
     writeFile("good.vrn", threeRuns);
+    writeFile("start.ptn", "VIRN PATTERN V1\r\n 1\r\nP 100 100 3\r\n");
+    writeFile("field.rle", "x = 2, y = 1\nAB!\n");
+    std::filesystem::create_directory(path("folder.vrn"));
     const struct {
         const char* name;
         std::string arguments;
         int status;
-        const char* said;
+        std::string said;
     } cases[] = {
         {"bad file", path("bad.vrn") + " -o " + path("out.png"), 1, "Invalid screen mode"},
-        {"missing file", path("none.vrn") + " -o " + path("out.png"), 1, "cannot be read"},
+        {"missing file", path("none.vrn") + " -o " + path("out.png"), 1, "none.vrn: cannot be read: No such file or directory"},
+        {"a folder", path("folder.vrn") + " -o " + path("out.png"), 1, "cannot be read: Is a directory"},
+        {"a start pattern", path("start.ptn") + " -o " + path("out.png"), 1, "start.ptn: a start pattern, not a history"},
+        {"an RLE field", path("field.rle") + " -o " + path("out.png"), 1, "field.rle: an RLE field, not a history"},
+        {"escaped names", "\"" + dir + "/$(printf '\\033')[31mnone.vrn\" -o " + path("out.png"), 1,
+         "/\\x1B[31mnone.vrn: cannot"},
+        {"escaped picture", path("good.vrn") + " -o \"" + dir + "/no/$(printf '\\033')[31mout.png\"", 1,
+         "no/\\x1B[31mout.png"},
         {"unwritable picture", path("good.vrn") + " -o " + path("no/such/out.png"), 1, "out.png"},
         {"no output named", path("good.vrn"), 2, "Usage: virn-render FILE.vrn -o OUT.png"},
         {"help", "--help", 0, "Usage: virn-render FILE.vrn -o OUT.png"},
@@ -100,10 +113,11 @@ TEST_F(RenderTest, FailuresReportAndLeaveNoPicture) {
         Outcome out = runRenderer(c.arguments);
         EXPECT_EQ(out.status, c.status);
         EXPECT_NE(out.output.find(c.said), std::string::npos) << out.output;
+        EXPECT_EQ(out.output.find('\x1b'), std::string::npos) << out.output;
         EXPECT_FALSE(std::filesystem::exists(path("out.png")));
     }
-    // Nothing but the two input files is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+    // Nothing but the input files is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 5);
 }
 
 // The arena after the program's own load, fitted as a file manager asks: the longer side the size
@@ -132,16 +146,22 @@ TEST_F(RenderTest, ThumbnailsAreTheLoadedArenaFittedToTheSizeAsked) {
     }
 }
 
-// A thumbnail's history is refused before its replay when it asks for more than 500 million
-// ant-steps in all, and no picture is written.
+// A thumbnail's history is refused before its replay when its replay is more work than 500
+// million ant-steps, the cleanser's passes over the arena counted in, and no picture is written.
 TEST_F(RenderTest, AThumbnailOfTooLongAReplayIsRefusedWithItsOwnStatus) {
     const std::string run = "LR\r\n 1 \r\n 13 \r\n 250000001 \r\n 400 \r\n 300 \r\n 0 \r\n";
     writeFile("long.vrn", "VIRN HIST V1\r\n 800\r\n 600\r\n 19\r\n 2\r\n" + run + run);
-    Outcome out = runRenderer("--size 128 " + path("long.vrn") + " -o " + path("thumb.png"));
-    EXPECT_EQ(out.status, 3);
-    EXPECT_NE(out.output.find("asks for 500000002 ant-steps, more than the 500000000 a thumbnail may take"),
-              std::string::npos) << out.output;
-    EXPECT_FALSE(std::filesystem::exists(path("thumb.png")));
+    // A few bytes that ask for a pass over the 439,704 cells of the arena at each of 20,000 iterations.
+    writeFile("cleansed.vrn", "VIRN HIST V1C\r\n 1 \r\n 800\r\n 600\r\n 19\r\n 1\r\nLR\r\n 1 \r\n 0 \r\n 20000 \r\n"
+                              " 400 \r\n 300 \r\n 0 \r\n");
+    for (const auto& [file, work] : {std::pair{"long.vrn", "500000002"}, std::pair{"cleansed.vrn", "2198540000"}}) {
+        Outcome out = runRenderer("--size 128 " + path(file) + " -o " + path("thumb.png"));
+        EXPECT_EQ(out.status, 3) << file;
+        EXPECT_NE(out.output.find(std::string("its replay is the work of ") + work +
+                                  " ant-steps (the cleanser's passes counted in), more than the 500000000 a thumbnail"),
+                  std::string::npos) << out.output;
+        EXPECT_FALSE(std::filesystem::exists(path("thumb.png")));
+    }
     // A thumbnail goes to a file of its own, without an animation, and has a size.
     EXPECT_EQ(runRenderer("--size 128 " + path("long.vrn") + " -o -").status, 2);
     EXPECT_EQ(runRenderer("--size 128 " + path("long.vrn") + " --animate " + path("out.gif")).status, 2);
@@ -215,7 +235,8 @@ TEST_F(RenderTest, AFileBeyondTheReadersLimitIsRefusedFromItsSize) {
     ASSERT_EQ(::truncate(path("big.vrn").c_str(), off_t(513) << 20), 0);
     Outcome out = runRenderer(path("big.vrn") + " -o " + path("out.png"));
     EXPECT_EQ(out.status, 1);
-    EXPECT_NE(out.output.find("larger than the 512 MB"), std::string::npos) << out.output;
+    EXPECT_NE(out.output.find("cannot be read: too large (more than the 512 MB that is read)"), std::string::npos)
+        << out.output;
     EXPECT_FALSE(std::filesystem::exists(path("out.png")));
 }
 

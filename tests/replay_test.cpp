@@ -323,6 +323,36 @@ TEST_F(ReplayTest, ProgressCountsAntStepsAndTheWindowShowsIt) {
     EXPECT_EQ(s.platform.progress(), -1);
 }
 
+// The cleanser's passes are work too: with a pass every iteration over the arena's cells, the
+// polls come every few iterations (not every million), the total counts them, and an interrupt
+// ends such a replay at once.
+TEST_F(ReplayTest, CleanserPassesCountAsWorkBetweenPolls) {
+    const std::int64_t cells = std::int64_t(s.state.arena.right - s.state.arena.left - 1) *
+                               (s.state.arena.bottom - s.state.arena.top - 1);
+    const std::int64_t iterations = 500'000'000;
+    const struct {
+        std::int32_t cleanser;
+        std::int64_t total;
+    } cases[] = {{1, iterations + iterations * cells / cellsPerAntStep},
+                 {-1000, iterations + iterations / 1000 * cells / cellsPerAntStep}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cleanser);
+        s.state.cleanserInterval = c.cleanser;
+        record({{"RL", 0, iterations, {{400, 300, 0}}}});
+        EXPECT_EQ(replayWork(s.state), c.total);
+        SeenPoller seen;
+        seen.interruptAt = 3;
+        s.state.fastReplay = 1;
+        startReplay(s.state, s.screen, s.platform);
+        EXPECT_EQ(runReplay(s.state, s.screen, s.platform, false, &seen), ReplayStop::interrupted);
+        EXPECT_EQ(seen.total, c.total);
+        // Two polls of about a million ant-steps of work each.
+        EXPECT_LE(seen.done.back(), 3 * (std::int64_t(1) << 20));
+        EXPECT_GE(seen.done.back(), std::int64_t(1) << 20);
+        EXPECT_LT(s.state.replayIteration, c.cleanser == 1 ? 100 : 4'000'000);
+    }
+}
+
 // An interrupted replay returns at that poll with its working values as they stand (at an entry's
 // start, at its end, inside a run of many ants, and on a stop point), and a replay that goes on
 // from there ends on the picture and counters of one never interrupted.
@@ -334,14 +364,14 @@ TEST_F(ReplayTest, AnInterruptedReplayGoesOnFromWhereItStopped) {
     record(runs, &whole.state);
     whole.state.fastReplay = 1;
     EXPECT_EQ(replayWholeHistory(whole.state, whole.screen, whole.platform), ReplayStop::finished);
-    // Entry 2 polls every 83886 iterations (4194304 ant-steps of 50 ants); poll 1 is entry 1's
+    // Entry 2 polls every 20971 iterations (1048576 ant-steps of 50 ants); poll 1 is entry 1's
     // start, 2 its end, 3 entry 2's start, 4 its first poll inside.
     struct Case {
         std::size_t interruptAt;
         std::int64_t stopAt;
         int entry;
         std::int64_t iteration;
-    } cases[] = {{1, 0, 1, 0}, {2, 0, 1, 10000}, {3, 0, 2, 0}, {4, 0, 2, 83886}, {4, 10000 + 83886, 2, 83886}};
+    } cases[] = {{1, 0, 1, 0}, {2, 0, 1, 10000}, {3, 0, 2, 0}, {4, 0, 2, 20971}, {4, 10000 + 20971, 2, 20971}};
     for (const Case& c : cases) {
         SCOPED_TRACE("poll " + std::to_string(c.interruptAt) + " stop at " + std::to_string(c.stopAt));
         Session at;

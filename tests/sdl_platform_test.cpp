@@ -354,6 +354,14 @@ TEST_F(SdlWindow, MouseZoomsAndPansTheViewOnly) {
     EXPECT_EQ(zoomFactor(*platform), 3);
     platform->pause(0.05);  // a frame deadline passes: the title follows
     EXPECT_EQ(windowTitle(*platform), "VIRN  x 300 y 200 colour 4  zoom 3x  20.8 k moves/s");
+    // A mark over the cell (the editor's cross) is not what the title names.
+    const int x = 300, y = 200, covered = 4;
+    screen.setPixel(x, y, 15);
+    screen.setCovered(&x, &y, &covered, 1);
+    platform->pause(0.05);
+    EXPECT_EQ(windowTitle(*platform), "VIRN  x 300 y 200 colour 4  zoom 3x  20.8 k moves/s");
+    screen.clearCovered();
+    screen.setPixel(x, y, 4);
 
     const struct {
         const char* name;

@@ -103,4 +103,29 @@ lit=$(convert "$work/window.png" -crop 788x558+6+36 +repage -fill white +opaque 
       -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
 [ "${lit:-0}" -gt 0 ] || fail "the arena is empty: the ant did not run"
 echo "window_e2e: arena identical to virn-render's picture (788 x 558 pixels, $lit not black)"
+
+# A logout as the session manager makes it: SIGTERM, which leaves the error screen up but saves the
+# runs first (SIGKILL follows it within seconds), then SIGHUP, which saves them and ends with 129.
+rescues() { ls "$work"/virn-rescue-*.vrn 2>/dev/null | wc -l; }
+kill -TERM "$virnPid"
+rescuedOnce() { [ "$(rescues)" -ge 1 ]; }
+waitFor "the rescue file after SIGTERM" rescuedOnce
+sleep 0.5
+kill -0 "$virnPid" 2>/dev/null || fail "virn ended on SIGTERM instead of showing its error screen"
+cmp -s "$work/e2e.vrn" "$(ls "$work"/virn-rescue-*.vrn | head -1)" || fail "the rescue file after SIGTERM is not the history"
+grep -q 'terminated (SIGTERM); the history was saved in virn-rescue-' "$work/virn.log" ||
+    fail "standard error does not name the rescue file"
+kill -HUP "$virnPid"
+wait "$virnPid"
+status=$?
+virnPid=""
+grep -q 'the login ended (SIGHUP); the history was saved in virn-rescue-' "$work/virn.log" ||
+    fail "standard error does not name the rescue file after SIGHUP"
+# The sanitizer build's leak check at the end, which finds what the window system's libraries keep,
+# turns every status into its own 1.
+if ! grep -q 'LeakSanitizer' "$work/virn.log"; then
+    [ "$status" = 129 ] || fail "virn ended with status $status on SIGHUP, not 129"
+fi
+[ "$(rescues)" -eq 2 ] || fail "SIGHUP left $(rescues) rescue files, not a second one"
+echo "window_e2e: SIGTERM kept the runs and the error screen, SIGHUP kept them and ended with 129"
 exit 0

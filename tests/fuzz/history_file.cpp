@@ -19,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* message = readHistoryFile(s, fuzz::textOf(data, size));
     VIRN_FUZZ_CHECK(s.unNewCount == 0);
     VIRN_FUZZ_CHECK(s.patternCount >= 0 && s.patternCount <= maxPatternEntries);
-    VIRN_FUZZ_CHECK(s.patternOnScreen == 0 || s.patternCount >= 1);
+    // The pattern painted before the runs is the start pattern, or the one kept apart once later
+    // paints may have changed it.
+    VIRN_FUZZ_CHECK(s.patternOnScreen == 0 || s.patternCount >= 1 || s.firstPatternKept);
+    VIRN_FUZZ_CHECK(s.latePaintCount >= 0 && s.latePaintCount <= maxLatePaints);
     if (message != nullptr) {
         VIRN_FUZZ_CHECK(s.historyCount == 0);
     } else {
@@ -36,6 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 VIRN_FUZZ_CHECK(heading >= 0 && heading <= 3);
             }
         }
+        // Late paints in the order of their points, each within its entry's iterations.
+        for (int p = 1; p <= s.latePaintCount; ++p) {
+            const LatePaint& paint = s.latePaints[std::size_t(p)];
+            VIRN_FUZZ_CHECK(paint.entry >= 1 && paint.entry <= s.historyCount);
+            VIRN_FUZZ_CHECK(paint.iterations >= 0 &&
+                            paint.iterations <= s.historyLog.entries[std::size_t(paint.entry)].iterations);
+            if (p > 1) {
+                const LatePaint& before = s.latePaints[std::size_t(p - 1)];
+                VIRN_FUZZ_CHECK(before.entry < paint.entry ||
+                                (before.entry == paint.entry && before.iterations < paint.iterations));
+            }
+        }
         if (s.patternOnScreen == 1 && s.screenMode == s.appliedScreenMode && s.patternCount <= fuzz::maxPaintedEntries) {
             recallStartPattern(s, r.screen);
             VIRN_FUZZ_CHECK(fuzz::frameIntact(s, r.screen));
@@ -44,5 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.historyCount = 0;
     s.patternCount = 0;
     s.patternOnScreen = 0;
+    s.latePaintCount = 0;
+    s.firstPatternKept = false;
     return 0;
 }
