@@ -473,17 +473,15 @@ std::int64_t UnboundedField::moveAtStart(std::uint8_t* steps, std::uint8_t* read
     return made + 1;
 }
 
-// One of the loops, by the rule and what is logged.
-std::int64_t UnboundedField::movesUntilExit(std::uint8_t*& p, int& h, std::int64_t made, std::int64_t count,
-                                         std::uint8_t* steps, std::uint8_t* reads) {
-    if (!letterRule()) {
-        if (reads) return turmiteMovesInPage<true, true>(p, h, base_, made, count, entries_.data(), steps, reads);
-        if (steps) return turmiteMovesInPage<true, false>(p, h, base_, made, count, entries_.data(), steps, nullptr);
-        return turmiteMovesInPage<false, false>(p, h, base_, made, count, entries_.data(), nullptr, nullptr);
-    }
-    if (reads) return movesInPage<true, true>(p, h, made, count, turn_, next_, read_, steps, reads);
-    if (steps) return movesInPage<true, false>(p, h, made, count, turn_, next_, read_, steps, nullptr);
-    return movesInPage<false, false>(p, h, made, count, turn_, next_, read_, nullptr, nullptr);
+// The loops that log what the ant read, and a turmite's: out of move(), which keeps a letter
+// rule's plain loop in its own body as the fastest form.
+[[gnu::noinline]] std::int64_t UnboundedField::movesUntilExit(std::uint8_t*& p, int& h, std::int64_t made,
+                                                              std::int64_t count, std::uint8_t* steps,
+                                                              std::uint8_t* reads) {
+    if (letterRule()) return movesInPage<true, true>(p, h, made, count, turn_, next_, read_, steps, reads);
+    if (reads) return turmiteMovesInPage<true, true>(p, h, base_, made, count, entries_.data(), steps, reads);
+    if (steps) return turmiteMovesInPage<true, false>(p, h, base_, made, count, entries_.data(), steps, nullptr);
+    return turmiteMovesInPage<false, false>(p, h, base_, made, count, entries_.data(), nullptr, nullptr);
 }
 
 std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps, std::uint8_t* reads) {
@@ -494,7 +492,11 @@ std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps, std::
         std::uint8_t* p = cell_;
         int h = heading_;
         const std::int64_t before = made;
-        made = movesUntilExit(p, h, made, count, steps, reads);
+        if (!letterRule() || reads)
+            made = movesUntilExit(p, h, made, count, steps, reads);
+        else
+            made = steps ? movesInPage<true, false>(p, h, made, count, turn_, next_, read_, steps, nullptr)
+                         : movesInPage<false, false>(p, h, made, count, turn_, next_, read_, nullptr, nullptr);
         cell_ = p, heading_ = h;
         moves_ += made - before;
         ticks_ += made - before;
