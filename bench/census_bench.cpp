@@ -18,6 +18,9 @@ namespace virn {
 namespace {
 
 constexpr std::int64_t censusMoves = 100'000'000;
+// Rules whose whole field stays hot, run long enough for the examinations' larger windows and the
+// pages' bookkeeping to show in the speed.
+constexpr std::int64_t longCensusMoves = 1'000'000'000;
 
 // One ant on a 32768 x 32768 byte array that the system zero-fills as it is first touched: a
 // table by state for the turn and one for the next state, a branch on the heading, and a stop at
@@ -65,7 +68,7 @@ double secondsOf(auto&& work) {
 
 // Each round runs the census of the rule and then the flat loop, each on a fresh field; the
 // counters give both speeds and their ratio over all rounds.
-void censusAgainstFlat(benchmark::State& bench, const char* rule) {
+void censusAgainstFlat(benchmark::State& bench, const char* rule, std::int64_t censusMoves) {
     CensusLimits limits;
     limits.moves = censusMoves;
     double censusSeconds = 0, flatSeconds = 0;
@@ -88,10 +91,13 @@ void censusAgainstFlat(benchmark::State& bench, const char* rule) {
     bench.counters["ratio"] = (double(moves) / censusSeconds) / (double(flatMoves) / flatSeconds);
 }
 
-BENCHMARK_CAPTURE(censusAgainstFlat, LLRR, "LLRR")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(censusAgainstFlat, RLR, "RLR")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(censusAgainstFlat, LRRRRRLLR, "LRRRRRLLR")->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(censusAgainstFlat, RRLLLRLLLRRR, "RRLLLRLLLRRR")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(censusAgainstFlat, LLRR, "LLRR", censusMoves)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(censusAgainstFlat, RLR, "RLR", censusMoves)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(censusAgainstFlat, LRRRRRLLR, "LRRRRRLLR", censusMoves)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(censusAgainstFlat, RRLLLRLLLRRR, "RRLLLRLLLRRR", censusMoves)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(censusAgainstFlat, LLRR_1e9, "LLRR", longCensusMoves)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(censusAgainstFlat, RLR_1e9, "RLR", longCensusMoves)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(censusAgainstFlat, LRRRRRLLR_1e9, "LRRRRRLLR", longCensusMoves)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A rule decided early: the proof, and the second run that finds the onset.
 void censusOfAHighway(benchmark::State& bench, const char* rule) {

@@ -125,9 +125,6 @@ RuleCensus::RuleCensus(std::string_view rule, const CensusLimits& limits, const 
         return;
     }
     detector_ = std::make_unique<HighwayDetector>();
-    log_.resize(HighwayDetector::maxWindow);
-    // What a turmite read is logged beside its headings, and a letter rule's for a fingerprint.
-    if (!field_->letterRule() || start_.fingerprint) reads_.resize(HighwayDetector::maxWindow);
     examinationEnd_ = firstExamination;
 }
 
@@ -309,6 +306,12 @@ RuleCensus::Outcome RuleCensus::findOnset(CensusWatch* watch) {
 
 RuleCensus::Outcome RuleCensus::run(CensusWatch* watch, const CensusFieldSink* atEnd) {
     atEnd_ = atEnd;
+    // Made as the census runs, so that a restored one waiting for a worker holds only its field.
+    if (phase_ != Phase::decided && log_.empty()) {
+        log_.resize(HighwayDetector::maxWindow);
+        // What a turmite read is logged beside its headings, and a letter rule's for a fingerprint.
+        if (!field_->letterRule() || start_.fingerprint) reads_.resize(HighwayDetector::maxWindow);
+    }
     for (;;) {
         Outcome outcome = Outcome::decided;
         switch (phase_) {

@@ -70,10 +70,8 @@ CheckpointRead readCensusCheckpoint(const std::string& path, const std::string& 
                                     std::string& error) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return CheckpointRead::missing;
-    std::string bytes;
-    std::string why;
-    if (!readWholeFile(path, bytes, why, maxCheckpointBytes))
-        return error = path + ": cannot be read: " + why, CheckpointRead::refused;
+    std::string bytes, why;
+    if (!readWholeFile(path, bytes, why, maxCheckpointBytes)) return error = path + ": " + why, CheckpointRead::refused;
     std::size_t at = 0;
     if (lineAt(bytes, at) != mark) return error = path + ": not a checkpoint of virn-census", CheckpointRead::refused;
     const std::string_view body(bytes.data(), bytes.size() - std::min(bytes.size(), crcLine));

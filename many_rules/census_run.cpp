@@ -41,11 +41,11 @@ CensusResult restoreResult(ByteReader& in) {
 
 CensusRun::CensusRun(const CensusList& list, CensusShard shard, CensusSettings settings)
     : list_(list), shard_(shard), starts_(settings.starts), rleFolder_(settings.rleFolder) {
-    const int workers = int(std::clamp<std::int64_t>(runs(), 1, std::max(1, settings.workers)));
+    const int workers = int(std::clamp<std::int64_t>(runs(), 1, std::clamp(settings.workers, 1, maxCensusWorkers)));
     limits_.moves = settings.moves;
     // Each rule's share is the same whatever the shard's number of rows, so that the shards of one
     // census and a single run of it grow their grids to the same limit.
-    limits_.memoryBytes = settings.memoryBytes / std::size_t(std::max(1, settings.workers));
+    limits_.memoryBytes = settings.memoryBytes / std::size_t(std::clamp(settings.workers, 1, maxCensusWorkers));
     for (int i = 0; i < workers; ++i) {
         watches_.push_back(std::make_unique<CensusWatch>());
         slots_.push_back(std::make_unique<Slot>());
@@ -184,7 +184,7 @@ bool CensusRun::restore(std::string_view bytes) {
     std::vector<CensusResult> results(count);
     std::vector<std::uint8_t> decided(count, 0);
     std::vector<std::unique_ptr<RuleCensus>> resumed(count);
-    std::int64_t done = 0;
+    std::int64_t done = 0, begunRuns = 0;
     for (std::int64_t run = 0; run < runs() && !in.failed(); ++run) {
         const std::int64_t state = in.number(notBegun, begun);
         if (state == decidedRow) {
@@ -192,6 +192,8 @@ bool CensusRun::restore(std::string_view bytes) {
             decided[std::size_t(run)] = 1;
             ++done;
         } else if (state == begun) {
+            // No run has more rules begun than workers.
+            if (++begunRuns > maxCensusWorkers) return false;
             auto census = censusOf(run);
             if (!census->restore(in)) return false;
             resumed[std::size_t(run)] = std::move(census);

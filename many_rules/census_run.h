@@ -21,6 +21,9 @@ namespace virn::atlas {
 // The most rows one run holds, or runs of random starts (a bigger census is split into shards).
 inline constexpr std::int64_t maxCensusRows = std::int64_t(1) << 24;
 
+// The most workers one run has.
+inline constexpr int maxCensusWorkers = 4096;
+
 // The most shards a census is split into.
 inline constexpr int maxCensusShards = 1 << 20;
 

@@ -16,9 +16,9 @@
 #include <fstream>
 #include <thread>
 
+#include "many_rules/atlas_rules.h"
 #include "many_rules/census_checkpoint.h"
 #include "many_rules/census_progress.h"
-#include "many_rules/atlas_rules.h"
 #include "many_rules/census_rows.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -120,7 +120,7 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--letters", o.letters);
     app.add_option("--alphabet", o.alphabet)->check(CLI::IsMember({"LR", "LRFB"}));
     app.add_option("--moves", o.moves);
-    app.add_option("-j", o.workers)->check(CLI::Range(1, 4096));
+    app.add_option("-j", o.workers)->check(CLI::Range(1, maxCensusWorkers));
     app.add_option("--memory", o.memory);
     app.add_option("-o", o.output);
     app.add_flag("--json", o.json);
@@ -216,6 +216,17 @@ int defaultWorkers() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// True when both names lead to one file, whether it exists yet or not.
+bool sameFile(const std::string& a, const std::string& b) {
+    if (b.empty() || b == "-") return false;
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    auto resolved = [&](const std::string& name) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+    };
+    return resolved(a) == resolved(b);
+}
+
 // The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
 std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo, int& turmiteStates, int& turmiteColours) {
     if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard files";
@@ -224,6 +235,8 @@ std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo, int& turm
     if (!o.merge.empty() && !o.starts.empty()) return "--merge takes no --starts";
     if (!o.merge.empty()) return o.rle.empty() ? "" : "--merge makes no fields: no --rle";
     if (!(o.checkpointEvery >= 0.01 && o.checkpointEvery <= 1e7)) return "--checkpoint-every: seconds, from 0.01";
+    // The checkpoint is removed once the output is written: it must not be the output.
+    if (!o.checkpoint.empty() && sameFile(o.checkpoint, o.output)) return "--checkpoint and -o name the same file";
     if (!virn::parseWholeCount(o.moves, 1e18, o.settings.moves)) return "--moves: a whole number from 0 to 1e18";
     if (o.memory.empty()) o.settings.memoryBytes = defaultMemory();
     else if (!parseBytes(o.memory, o.settings.memoryBytes)) return "--memory: bytes, such as 8G, 512M or 1e9";
@@ -270,6 +283,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The speed is this process's own: a run that went on from a checkpoint made only some of the moves.
 void printSummary(const CensusRun& run, double seconds) {
     const CensusTally t = run.tally();
     const std::string runs = run.starts().count() == 0
@@ -279,7 +293,7 @@ void printSummary(const CensusRun& run, double seconds) {
     std::fprintf(stderr, "virn-census: %s: %lld highways, %lld traps, %lld undecided, %lld too-big; %.1f s, "
                  "%.0f M moves/s\n",
                  runs.c_str(), (long long)t.highways, (long long)t.traps, (long long)t.undecided, (long long)t.tooBig,
-                 seconds, seconds > 0 ? double(t.moves) / seconds / 1e6 : 0.0);
+                 seconds, seconds > 0 ? double(run.movesDone()) / seconds / 1e6 : 0.0);
 }
 
 // Standard output is named "-" or not named at all.

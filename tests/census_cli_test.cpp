@@ -46,7 +46,7 @@ TEST_F(CensusCli, HelpVersionAndWrongCommandLines) {
     for (const char* wrong : {"RL --bogus", "RL --moves 1.5", "RL --moves -3", "RL --moves 1e19", "RL --shard 3/2",
                               "RL --shard 0/2", "RL --shard 1/2/3", "RL --shard 1/2000000", "--letters 1", "--letters 2..17", "--letters 5..3",
                               "--letters 2 --alphabet LRX", "RL --memory 4Q", "RL --memory 0", "RL --memory 2GG",
-                              "RL -j 0", "RL --mode 4", "--merge out.csv", "--merge out.csv a.csv -o b.csv", "RL -o",
+                              "RL -j 0", "RL --mode 4", "RL --checkpoint x.csv -o ./x.csv", "RL --checkpoint-every 0", "--merge out.csv", "--merge out.csv a.csv -o b.csv", "RL -o",
                               "RL -j", "--numbers 0..5", "--numbers 5..3", "--numbers 1..5", "RL --shard 4294967297/4294967299",
                               "RL --shard 1/4294967296",
                               "--turmites 4,4", "--turmites 2", "--turmites 0,2", "--turmites 2,17", "RL --starts 0 --seed 1",
