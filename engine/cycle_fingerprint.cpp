@@ -5,17 +5,23 @@ namespace virn {
 
 namespace {
 
-// Polynomial hashes modulo the prime 2^61 - 1, whose products fit in 128 bits.
+// Polynomial hashes modulo the prime 2^61 - 1, with products of 64-bit halves only (no 128-bit
+// type, which not every target of the program has).
 constexpr std::uint64_t prime = (std::uint64_t(1) << 61) - 1;
 constexpr std::uint64_t base = 0x1f3a5c7e9b2d4f6ull % prime;
 
-std::uint64_t reduced(unsigned __int128 v) {
-    std::uint64_t r = std::uint64_t(v & prime) + std::uint64_t(v >> 61);
-    r = (r & prime) + (r >> 61);
-    return r >= prime ? r - prime : r;
+std::uint64_t reduced(std::uint64_t v) {
+    v = (v & prime) + (v >> 61);
+    return v >= prime ? v - prime : v;
 }
-std::uint64_t times(std::uint64_t a, std::uint64_t b) { return reduced((unsigned __int128)a * b); }
-std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return reduced((unsigned __int128)a + b); }
+// a * b modulo the prime, for a and b below it: a = au 2^31 + ad, b = bu 2^31 + bd, and 2^61 = 1.
+std::uint64_t times(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t low31 = (std::uint64_t(1) << 31) - 1, low30 = (std::uint64_t(1) << 30) - 1;
+    const std::uint64_t au = a >> 31, ad = a & low31, bu = b >> 31, bd = b & low31;
+    const std::uint64_t mid = ad * bu + au * bd, midUp = mid >> 30, midDown = mid & low30;
+    return reduced(reduced(au * bu * 2 + midUp + (midDown << 31)) + ad * bd);
+}
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return reduced(a + b); }
 std::uint64_t minus(std::uint64_t a, std::uint64_t b) { return a >= b ? a - b : a + prime - b; }
 
 std::uint64_t mixed(std::uint64_t z) {

@@ -72,7 +72,10 @@ UnboundedField::UnboundedField(const Turmite& table, std::size_t memoryBytes, co
     : rule_(table), start_(start), memoryBytes_(memoryBytes), coldAfter_(coldAfter),
       table_(std::make_unique<PageTable>()) {
     states_ = table.colours;
-    if (turmiteLetters(table).empty()) entries_.resize(std::size_t(table.states) * codesPerState);
+    if (turmiteLetters(table).empty()) {
+        entries_.resize(std::size_t(table.states) * codesPerState);
+        entryReads_.resize(entries_.size());
+    }
     for (int q = 0; q < table.states; ++q)
         for (int c = 0; c < table.colours; ++c) {
             const TurmiteMove& m = table.at(q, c);
@@ -83,9 +86,8 @@ UnboundedField::UnboundedField(const Turmite& table, std::size_t memoryBytes, co
                     turn_[code] = m.turn;
                     next_[code] = std::uint8_t(1 + m.write);
                 } else {
-                    entries_[std::size_t(q * codesPerState + code)] = {std::uint8_t(1 + m.write), m.turn,
-                                                                       std::uint8_t(q << 4 | c),
-                                                                       std::uint16_t(m.next * codesPerState)};
+                    entries_[std::size_t(q * codesPerState + code)] = entryOf(1 + m.write, m.turn, m.next);
+                    entryReads_[std::size_t(q * codesPerState + code)] = std::uint8_t(q << 4 | c);
                 }
             }
         }
@@ -350,10 +352,11 @@ done:
 
 // A turmite's loop, in the same form: the entry of the internal state and the cell's code gives
 // the code to write, the turn and the next internal state, which is an offset into the entries.
-template <bool logging, bool logReads, typename Entry>
+template <bool logging, bool logReads>
 [[gnu::always_inline]] inline std::int64_t turmiteMovesInPage(std::uint8_t*& cell, int& heading, int& base,
                                                               std::int64_t made, std::int64_t count,
-                                                              const Entry* entries, std::uint8_t* steps,
+                                                              const std::uint32_t* entries,
+                                                              const std::uint8_t* entryReads, std::uint8_t* steps,
                                                               std::uint8_t* reads) {
     std::uint8_t* p = cell;
     int b = base;
@@ -371,11 +374,11 @@ template <bool logging, bool logReads, typename Entry>
             heading = H;                                  \
             goto done;                                    \
         }                                                 \
-        const Entry e = entries[b + code];                \
-        if constexpr (logReads) reads[made] = e.read;     \
-        *p = e.code;                                      \
-        b = e.nextBase;                                   \
-        switch (e.turn) {                                 \
+        const std::uint32_t e = entries[b + code];        \
+        if constexpr (logReads) reads[made] = entryReads[b + code]; \
+        *p = std::uint8_t(e);                             \
+        b = int(e >> 16);                                 \
+        switch (e >> 8 & 3) {                             \
             case 0: VIRN_TURN_TO(AHEAD)                   \
             case 1: VIRN_TURN_TO(RIGHT)                   \
             case 2: VIRN_TURN_TO(BACK)                    \
@@ -461,11 +464,11 @@ std::int64_t UnboundedField::moveAtStart(std::uint8_t* steps, std::uint8_t* read
         heading_ = (heading_ + turn_[code]) & 3;
         *cell_ = std::uint8_t(next_[code] | startFlag);
     } else {
-        const Entry& e = entries_[std::size_t(base_) + code];
-        if (reads) reads[made] = e.read;
-        heading_ = (heading_ + e.turn) & 3;
-        *cell_ = std::uint8_t(e.code | startFlag);
-        base_ = e.nextBase;
+        const std::uint32_t e = entries_[std::size_t(base_) + code];
+        if (reads) reads[made] = entryReads_[std::size_t(base_) + code];
+        heading_ = int(heading_ + (e >> 8)) & 3;
+        *cell_ = std::uint8_t(std::uint8_t(e) | startFlag);
+        base_ = int(e >> 16);
     }
     if (steps) steps[made] = std::uint8_t(heading_);
     cell_ += stepOffset(heading_);
@@ -479,9 +482,11 @@ std::int64_t UnboundedField::moveAtStart(std::uint8_t* steps, std::uint8_t* read
                                                               std::int64_t count, std::uint8_t* steps,
                                                               std::uint8_t* reads) {
     if (letterRule()) return movesInPage<true, true>(p, h, made, count, turn_, next_, read_, steps, reads);
-    if (reads) return turmiteMovesInPage<true, true>(p, h, base_, made, count, entries_.data(), steps, reads);
-    if (steps) return turmiteMovesInPage<true, false>(p, h, base_, made, count, entries_.data(), steps, nullptr);
-    return turmiteMovesInPage<false, false>(p, h, base_, made, count, entries_.data(), nullptr, nullptr);
+    const std::uint32_t* e = entries_.data();
+    const std::uint8_t* r = entryReads_.data();
+    if (reads) return turmiteMovesInPage<true, true>(p, h, base_, made, count, e, r, steps, reads);
+    if (steps) return turmiteMovesInPage<true, false>(p, h, base_, made, count, e, r, steps, nullptr);
+    return turmiteMovesInPage<false, false>(p, h, base_, made, count, e, r, nullptr, nullptr);
 }
 
 std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps, std::uint8_t* reads) {

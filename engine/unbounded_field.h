@@ -136,11 +136,12 @@ public:
 private:
     // The cell codes one internal state's row of moves spans: 0, and 1 + each cell state.
     static constexpr int codesPerState = 32;
-    // A turmite's move from one cell code in one internal state, for its loop.
-    struct Entry {
-        std::uint8_t code = 0, turn = 0, read = 0;
-        std::uint16_t nextBase = 0;  // the next internal state times codesPerState
-    };
+    // A turmite's move from one cell code in one internal state, for its loop, in one word so that
+    // a move loads it at once: the code to write (bits 0-7), the turn (8-9) and the next internal
+    // state times codesPerState (16-31), where the next move's entry begins.
+    static constexpr std::uint32_t entryOf(int code, int turn, int nextState) {
+        return std::uint32_t(code) | std::uint32_t(turn) << 8 | std::uint32_t(nextState * codesPerState) << 16;
+    }
     struct Cells;
     struct Page;
     struct PageTable;
@@ -175,7 +176,8 @@ private:
     std::uint8_t turn_[256] = {};  // a letter rule's moves by code
     std::uint8_t next_[256] = {};
     std::uint8_t read_[256] = {};  // the state a code holds
-    std::vector<Entry> entries_;   // a turmite's, by internal state and code
+    std::vector<std::uint32_t> entries_;  // a turmite's, by internal state and code (entryOf)
+    std::vector<std::uint8_t> entryReads_;  // what each entry's move reads: state << 4 | cell
     int base_ = 0;                 // the ant's internal state times codesPerState
     int states_ = 0;
     std::size_t memoryBytes_ = 0, bytesUsed_ = 0;
