@@ -119,6 +119,7 @@ public:
     explicit ReplayOnsetSearch(const Highway& highway);
     std::int64_t fed() const { return fed_; }
     bool done() const { return fed_ >= highway_.from + highway_.period; }
+    std::int64_t movesNeeded() const { return highway_.from + highway_.period - fed_; }  // still
     // At most the moves still needed of `count` are taken.
     void feed(const std::uint8_t* steps, std::int64_t count);
     std::int64_t onset() const { return lastMismatch_ + 1; }

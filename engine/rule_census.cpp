@@ -262,7 +262,9 @@ RuleCensus::Outcome RuleCensus::trapped(CensusWatch* watch) {
 RuleCensus::Outcome RuleCensus::replayOnset(CensusWatch* watch) {
     if (watch) watch->findingOnset.store(true, std::memory_order_relaxed);
     while (!replay_->done()) {
-        const std::int64_t chunk = std::clamp<std::int64_t>(limits_.watchEvery, 1, std::int64_t(log_.size()));
+        // No move beyond those the search needs: a highway's would walk into pages of its own.
+        const std::int64_t chunk =
+            std::min(std::clamp<std::int64_t>(limits_.watchEvery, 1, std::int64_t(log_.size())), replay_->movesNeeded());
         const std::int64_t made = field_->move(chunk, log_.data());
         replay_->feed(log_.data(), made);
         if (watch) {

@@ -51,6 +51,17 @@ TEST(TurmiteCensus, LetterRulesAndTheirTablesGiveTheSameRow) {
     }
 }
 
+// A turmite's second run makes only the moves its onset needs: one that walks straight on, proven
+// after 1024 moves, would otherwise walk on into a page of its own every 254 moves.
+TEST(TurmiteCensus, TheSecondRunStopsWhereTheOnsetIsKnown) {
+    CensusWatch watch;
+    const CensusResult r = censusRule("{{{0,1,1},{0,1,0}},{{0,1,0},{0,1,0}}}", limitsOf(100'000'000), &watch);
+    EXPECT_EQ(r.kind, CensusClass::highway);
+    EXPECT_EQ(std::vector<std::int64_t>({r.period, r.dx, r.dy, r.onset, r.moves}),
+              std::vector<std::int64_t>({1, 0, -1, 0, 1024}));
+    EXPECT_LE(watch.moves.load(), 2 * r.moves);
+}
+
 // The whole state of the plain stepper after move m: the ant and every cell not in colour 0.
 struct State {
     PlainTurmite::Ant ant;
