@@ -1,7 +1,13 @@
 // The unbounded field: the pages, the hot pages and the cold ones, the ant's loops (a letter rule's
 // and a turmite's), the crossing of a page edge, a random start's square, the return to the start
-// and the moves undone (the page records and the compressor
-// are in unbounded_field_pages.h, the field saved and restored in unbounded_field_saved.cpp).
+// and the moves undone (the page records and the compressor are in unbounded_field_pages.h, the
+// field saved and restored in unbounded_field_saved.cpp). In this file, in order:
+//   the field made, for a letter rule or a turmite, and a random start's square;
+//   the hot pages and the cold ones: compression, the memory limit, the pages' list;
+//   pages made and entered across an edge;
+//   the loops: a letter rule's, a turmite's;
+//   the return to the start, and the moves made and undone;
+//   what the field tells: position, states, counts, the visited cells and the pages' boxes.
 //
 // Cold pages. A page the ant has not entered for coldAfter moves (2^24) is compressed the next
 // time the ant crosses a page edge, unless it is the ant's own ground: most of its cells visited,
