@@ -19,7 +19,10 @@ namespace {
 
 constexpr std::int64_t censusMoves = 100'000'000;
 // Rules whose whole field stays hot, run long enough for the examinations' larger windows and the
-// pages' bookkeeping to show in the speed.
+// pages' bookkeeping to show in the speed. Measured as whole processes against the census before
+// cold pages, traps of any period and checkpoints (one core, the two taken in turn, median of 9):
+// LLRR 1.07, RLR 1.01, LRRRRRLLR 0.98 to 1.01 of its moves a second at 1e9 moves; here they run
+// 1.25 to 1.36 times as fast as the flat loop.
 constexpr std::int64_t longCensusMoves = 1'000'000'000;
 
 // One ant on a 32768 x 32768 byte array that the system zero-fills as it is first touched: a

@@ -14,18 +14,18 @@
 // The field stops its loop on the start cell and there checks the rest, so this costs nothing per
 // move, and a trap is found at its first return whatever its period. It is found before the
 // highway detector could prove a repeat with no drift: such a proof at move M covers a field
-// period P with 2P < M, and T divides P. A random start changes none of this: its square is part of
-// the start state that the field compares with.
+// period P with 2P < M, and T divides P. All of this rests on the move being one-to-one. A random
+// start changes none of it: its square is part of the start state that the field compares with.
 //
 // Turmites. A turmite's move need not be undone: two colours may write the same colour and lead to
 // the same internal state, so two states can have one successor, and a turmite may fall into a
-// trap after moves that never come back. A return to the start state (now with the internal state
-// 0 as well) still proves a trap from move 0 on, since each state has one successor: if S(T) =
-// S(0), then S(m + T) = S(m) for every m. Other traps are proven by the highway detector as repeats
-// without drift (its argument covers turmites), with the fewest moves after which the whole state
-// repeats for the period. The onset of a turmite's highway or trap, the first move from which its
-// path repeats with the period, is found by running it again from the start, since its moves
-// cannot be undone.
+// cycle that does not pass its start, after moves that never come back. A return to the start
+// state (now with the internal state 0 as well) still proves a trap from move 0 on, since each
+// state has one successor: if S(T) = S(0), then S(m + T) = S(m) for every m. Its other traps are
+// proven by the highway detector as repeats without drift (its argument covers turmites), with the
+// fewest moves after which the whole state repeats for the period. The onset of a turmite's highway
+// or trap, the first move from which its path repeats with the period, is found by running it
+// again from the start, since its moves cannot be undone.
 #include "engine/rule_census.h"
 
 #include <algorithm>
@@ -49,7 +49,10 @@ constexpr std::int64_t firstExamination = 1024;
 constexpr std::int64_t steadySpacing = std::int64_t(1) << 30;
 
 std::int64_t nextExamination(std::int64_t end) { return end < steadySpacing ? end * 2 : end + steadySpacing; }
-std::int64_t previousExamination(std::int64_t end) { return end <= steadySpacing ? end / 2 : end - steadySpacing; }
+// Where the moves toward the examination that ends at `end` begin: the end of the one before.
+std::int64_t intervalStart(std::int64_t end) {
+    return end == firstExamination ? 0 : end <= steadySpacing ? end / 2 : end - steadySpacing;
+}
 
 // The moves logged for an examination that ends at move `end`: half of them up to 2^18, then a
 // 64th of them up to the detector's window. A period P shows in 2P + 1 logged moves, so the
@@ -184,7 +187,7 @@ RuleCensus::Outcome RuleCensus::runForward(CensusWatch* watch) {
         const std::int64_t target = std::min(examinationEnd_, limit);
         if (target <= 0) return decide(CensusClass::undecided), Outcome::decided;
         // Parks come only before the logged stretch, so a resumed census logs the same moves.
-        const std::int64_t logFrom = std::max(previousExamination(examinationEnd_), target - loggedMoves(target));
+        const std::int64_t logFrom = std::max(intervalStart(examinationEnd_), target - loggedMoves(target));
         Progress progress = runTo(logFrom, logFrom, true, watch);
         if (progress == Progress::done) progress = runTo(target, logFrom, false, watch);
         switch (progress) {
@@ -347,13 +350,12 @@ bool RuleCensus::restore(ByteReader& in) {
     if (in.failed() || !sameRule || !field_ || !field_->restore(in)) return false;
     bool scheduled = end <= steadySpacing ? (end & (end - 1)) == 0 : end % steadySpacing == 0;
     const std::int64_t target = std::min(end, limits_.moves);
-    const std::int64_t logFrom = std::max(previousExamination(end), target - loggedMoves(target));
+    const std::int64_t logFrom = std::max(intervalStart(end), target - loggedMoves(target));
     examinationEnd_ = end;
     if (phase == 0) {
         phase_ = Phase::running;
-        // The first examination's run begins at move 0, every later one's where the one before ended.
-        const std::int64_t moves = field_->moves(), from = end == firstExamination ? 0 : previousExamination(end);
-        return scheduled && moves >= from && moves <= logFrom && !in.failed();
+        const std::int64_t moves = field_->moves();
+        return scheduled && moves >= intervalStart(end) && moves <= logFrom && !in.failed();
     }
     // An onset is looked for: by undoing a letter rule's moves, or by running a turmite again.
     if (phase != (field_->letterRule() ? 1 : 2)) return false;

@@ -27,7 +27,9 @@
 // hot pages of a record rule's chaotic start outweigh the trail (BRLL at its proof: 1030 hot
 // pages, 67 MB, of 91 MB held). LZ4 compresses and restores about twice as fast, which counts
 // where the ant comes back to cold pages and where memory runs short. A smaller page would save
-// little more on a thin trail and cost a fast ant its speed at the extra edges.
+// little more on a thin trail and cost a fast ant its speed at the extra edges. With cold pages,
+// BRLL is proven in 51 s at a peak resident size of 108 MB (4.9 GB before), and BFRB, from move
+// 9.66e10, in 444 s at 102 MB (too-big in 20 GB before), each on one core.
 #include "engine/unbounded_field.h"
 
 #include <algorithm>

@@ -121,6 +121,19 @@ TEST(CensusRule, LeavesSymmetricGrowthAndChaosUndecided) {
     }
 }
 
+// The run ends at the move limit wherever it falls among the examinations, below the first one
+// too.
+TEST(CensusRule, EndsAtTheMoveLimitWhereverItFalls) {
+    for (std::int64_t limit : {0, 1, 100, 1023, 1024, 1025, 3000, 1'048'577}) {
+        SCOPED_TRACE(limit);
+        CensusLimits limits;
+        limits.moves = limit;
+        const CensusResult result = censusRule("LLRR", limits);
+        EXPECT_EQ(result.kind, CensusClass::undecided);
+        EXPECT_EQ(result.moves, limit);
+    }
+}
+
 TEST(CensusRule, OutgrowingItsMemoryIsTooBigNotACrash) {
     CensusLimits limits;
     limits.moves = 10'000'000;
