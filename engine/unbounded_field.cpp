@@ -122,6 +122,7 @@ bool UnboundedField::paintStart() {
             if (!page) return false;
             const int colour = startColour(start_, x, y, states_);
             square_[std::size_t((y - first) * start_.box + x - first)] = std::uint8_t(colour);
+            if (x == 0 && y == 0) startState_ = colour;
             std::uint8_t& code = page->hot->bytes[(gy - py * pageSide + 1) * pageStride + gx - px * pageSide + 1];
             code = std::uint8_t((code & startFlag) | (1 + colour));
         }
@@ -458,8 +459,7 @@ bool UnboundedField::settled() const {
 
 // The ant stands on the start cell: is everything as before move 0?
 void UnboundedField::checkStart() {
-    const int startState = square_.empty() ? 0 : startStateAt(*page_, int(cell_ - page_->hot->bytes));
-    if (moves_ > 0 && moves_ != wentOnAt_ && heading_ == 0 && base_ == 0 && read_[*cell_ & ~startFlag] == startState &&
+    if (moves_ > 0 && moves_ != wentOnAt_ && heading_ == 0 && base_ == 0 && read_[*cell_ & ~startFlag] == startState_ &&
         settled())
         backAtStart_ = true;
 }

@@ -173,6 +173,7 @@ private:
     Turmite rule_;
     RandomStart start_;
     std::vector<std::uint8_t> square_;  // the start's square of colours, row after row
+    int startState_ = 0;                // the start cell's state before move 0
     std::uint8_t turn_[256] = {};  // a letter rule's moves by code
     std::uint8_t next_[256] = {};
     std::uint8_t read_[256] = {};  // the state a code holds
