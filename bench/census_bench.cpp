@@ -1,6 +1,7 @@
 // Moves per second of the census of one rule (the unbounded field with the highway detector
 // running) against the plainest loop over one flat byte array big enough for the run, in the same
-// process and the same round, on ants that never settle.
+// process and the same round, on ants that never settle; and a turmite's loop against a letter
+// rule's on the same path.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <string_view>
 
 #include "engine/rule_census.h"
+#include "engine/turmite.h"
+#include "engine/unbounded_field.h"
 
 namespace virn {
 namespace {
@@ -108,6 +111,51 @@ void censusOfAHighway(benchmark::State& bench, const char* rule) {
 
 BENCHMARK_CAPTURE(censusOfAHighway, RL, "RL")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(censusOfAHighway, LLRLRRLLLL, "LLRLRRLLLL")->Unit(benchmark::kMillisecond);
+
+// The letter rule as a turmite of two internal states that moves on every colour as the rule does
+// and changes its internal state at every move: the same path over the same cells, in the
+// turmite's loop (a letter rule's own table would run in the letter rule's loop).
+Turmite twinOf(std::string_view letters) {
+    const Turmite one = letterTurmite(letters);
+    Turmite twin = one;
+    twin.states = 2;
+    for (int q = 0; q < 2; ++q)
+        for (int c = 0; c < one.colours; ++c) twin.at(q, c) = {one.at(0, c).write, one.at(0, c).turn, std::uint8_t(1 - q)};
+    return twin;
+}
+
+// Each round steps the letter rule and then its twin for the same moves on fresh fields (no
+// detector: the census would prove RL after 16384 moves); the counters give both speeds and the
+// ratio of the turmite's to the letter rule's over all rounds.
+void turmiteAgainstLetters(benchmark::State& bench, const char* rule, std::int64_t moves) {
+    const std::size_t memory = std::size_t(2) << 30;
+    double letterSeconds = 0, turmiteSeconds = 0;
+    std::int64_t letterMoves = 0, turmiteMoves = 0;
+    auto run = [moves](UnboundedField& field) {
+        std::int64_t made = 0;
+        while (made < moves && !field.outOfMemory()) made += field.move(std::min<std::int64_t>(moves - made, 1 << 22));
+        return made;
+    };
+    for (auto _ : bench) {
+        {
+            UnboundedField letters(rule, memory);
+            letterSeconds += secondsOf([&] { letterMoves += run(letters); });
+            benchmark::DoNotOptimize(letters.position());
+        }
+        UnboundedField turmite(twinOf(rule), memory);
+        turmiteSeconds += secondsOf([&] { turmiteMoves += run(turmite); });
+        benchmark::DoNotOptimize(turmite.position());
+    }
+    bench.SetItemsProcessed(letterMoves + turmiteMoves);
+    bench.counters["letters_Mmoves_per_s"] = double(letterMoves) / letterSeconds / 1e6;
+    bench.counters["turmite_Mmoves_per_s"] = double(turmiteMoves) / turmiteSeconds / 1e6;
+    bench.counters["ratio"] = (double(turmiteMoves) / turmiteSeconds) / (double(letterMoves) / letterSeconds);
+}
+
+BENCHMARK_CAPTURE(turmiteAgainstLetters, RL, "RL", 30'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turmiteAgainstLetters, LLRR, "LLRR", 100'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turmiteAgainstLetters, RLR, "RLR", 100'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(turmiteAgainstLetters, LRRRRRLLR, "LRRRRRLLR", 100'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace virn

@@ -1,6 +1,7 @@
-// The census of one rule: one ant on an empty grid without walls, run until a highway or a trap is
-// proven, the move limit is reached, or the grid outgrows its memory; a run that can be paused,
-// saved as bytes and resumed from them exactly.
+// The census of one rule (a letter rule or a turmite): one ant on an empty grid without walls, or
+// on a random start's square, run until a highway or a trap is proven, the move limit is reached,
+// or the grid outgrows its memory; a run that can be paused, saved as bytes and resumed from them
+// exactly.
 #pragma once
 
 #include <atomic>
@@ -12,13 +13,17 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/random_start.h"
+#include "engine/turmite.h"
 #include "platform/byte_stream.h"
 
 namespace virn {
 
 class UnboundedField;
+struct Highway;
 class HighwayDetector;
 class OnsetSearch;
+class ReplayOnsetSearch;
 
 enum class CensusClass { highway, trap, undecided, tooBig };
 
@@ -29,13 +34,17 @@ struct CensusResult {
     CensusClass kind = CensusClass::undecided;
     // For a highway: moves per repeat, displacement per repeat (x right, y down) and the first
     // move n (moves count from 0) from which the position before move m + period is the position
-    // before move m plus (dx, dy), for every m >= n. For a trap: the moves after which position,
-    // heading and field are all as before, drift 0 and onset 0 (a trap repeats from the start).
-    // All 0 otherwise.
+    // before move m plus (dx, dy), for every m >= n. For a trap: the fewest moves after which
+    // position, heading, internal state and field are all as before, drift 0, and the first move
+    // from which the path repeats with that period (0 for a letter rule, whose traps repeat from
+    // the start; a turmite may reach its trap after moves that never come back). All 0 otherwise.
     std::int64_t period = 0, dx = 0, dy = 0, onset = 0;
     std::int64_t moves = 0;              // moves made
     std::int64_t cells = 0;              // distinct cells visited (the start cell included)
     std::int64_t width = 0, height = 0;  // the bounding box of the visited cells
+    // Of a highway or a trap when fingerprints are asked for: the same for the same motion
+    // wherever, whenever and in whichever direction it runs (engine/cycle_fingerprint.h).
+    std::uint64_t fingerprint = 0;
     bool stopped = false;                // ended early by CensusWatch::stop: nothing is decided
 };
 
@@ -66,13 +75,23 @@ struct CensusWatch {
 // stopped from outside.
 using CensusFieldSink = std::function<void(const UnboundedField& field, const CensusResult& result)>;
 
+// Where a rule's run starts, and what it reports beyond its class.
+struct CensusStart {
+    RandomStart square;        // box 0: an empty grid
+    bool fingerprint = false;  // the fingerprint of a highway or a trap
+};
+
+// The table of a rule the census runs: letters (2 to 16 of L, R, F, B) or a turmite's notation.
+// False for anything else.
+bool censusTable(std::string_view rule, Turmite& table);
+
 // One rule's census, which a watch can pause at a moment where it can be saved.
 class RuleCensus {
 public:
-    // The rule: 2 to 16 letters of L, R, F, B, the first the move on an empty cell, for one ant
-    // that starts heading up on an empty grid. Anything else is decided at once as undecided
-    // after 0 moves.
-    RuleCensus(std::string_view rule, const CensusLimits& limits);
+    // The rule: 2 to 16 letters of L, R, F, B, the first the move on an empty cell, or a turmite's
+    // table, for one ant that starts heading up (in internal state 0) on an empty grid or the
+    // square of `start`. Anything else is decided at once as undecided after 0 moves.
+    RuleCensus(std::string_view rule, const CensusLimits& limits, const CensusStart& start = {});
     ~RuleCensus();
     RuleCensus(const RuleCensus&) = delete;
     RuleCensus& operator=(const RuleCensus&) = delete;
@@ -94,23 +113,33 @@ public:
     bool restore(ByteReader& in);
 
 private:
-    enum class Phase { running, onset, decided };
+    // A letter rule's onset is found by undoing moves (onset); a turmite's, whose moves need not
+    // be undone, by a second run from the start (replay).
+    enum class Phase { running, onset, replay, decided };
     enum class Progress { done, stopped, parked, tooBig, trap };
 
     Progress runTo(std::int64_t target, std::int64_t logFrom, bool parkable, CensusWatch* watch);
     Outcome runForward(CensusWatch* watch);
+    Outcome proven(const Highway& highway, std::int64_t logged);
     Outcome findOnset(CensusWatch* watch);
+    Outcome replayOnset(CensusWatch* watch);
+    Outcome trapped(CensusWatch* watch);
+    std::unique_ptr<UnboundedField> freshField() const;
     void describeField();
     void decide(CensusClass kind);
 
     std::string rule_;
+    Turmite table_;
     CensusLimits limits_;
+    CensusStart start_;
     std::unique_ptr<UnboundedField> field_;
     std::vector<std::uint8_t> log_;
+    std::vector<std::uint8_t> reads_;  // what the logged moves read, for a turmite or a fingerprint
     Phase phase_ = Phase::running;
     std::int64_t examinationEnd_ = 0;  // the move at which the next examination ends
     std::unique_ptr<HighwayDetector> detector_;
     std::unique_ptr<OnsetSearch> onset_;  // the highway proven and the search of its onset
+    std::unique_ptr<ReplayOnsetSearch> replay_;  // a turmite's, in the second run
     const CensusFieldSink* atEnd_ = nullptr;  // within run()
     CensusResult result_;
 };
@@ -122,6 +151,6 @@ std::string censusStateVersion();
 // Runs the census of one rule to its end (a watch given may stop it, and is never asked to park).
 // Uses no shared state: any number of threads may run it at once.
 CensusResult censusRule(std::string_view rule, const CensusLimits& limits, CensusWatch* watch = nullptr,
-                        const CensusFieldSink* atEnd = nullptr);
+                        const CensusFieldSink* atEnd = nullptr, const CensusStart& start = {});
 
 }  // namespace virn

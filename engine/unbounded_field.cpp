@@ -1,6 +1,13 @@
-// The unbounded field: the pages, the hot pages and the cold ones, the ant's loop, the crossing of
-// a page edge, the return to the start and the moves undone (the page records and the compressor
-// are in unbounded_field_pages.h, the field saved and restored in unbounded_field_saved.cpp).
+// The unbounded field: the pages, the hot pages and the cold ones, the ant's loops (a letter rule's
+// and a turmite's), the crossing of a page edge, a random start's square, the return to the start
+// and the moves undone (the page records and the compressor are in unbounded_field_pages.h, the
+// field saved and restored in unbounded_field_saved.cpp). In this file, in order:
+//   the field made, for a letter rule or a turmite, and a random start's square;
+//   the hot pages and the cold ones: compression, the memory limit, the pages' list;
+//   pages made and entered across an edge;
+//   the loops: a letter rule's, a turmite's;
+//   the return to the start, and the moves made and undone;
+//   what the field tells: position, states, counts, the visited cells and the pages' boxes.
 //
 // Cold pages. A page the ant has not entered for coldAfter moves (2^24) is compressed the next
 // time the ant crosses a page edge, unless it is the ant's own ground: most of its cells visited,
@@ -64,22 +71,71 @@ bool UnboundedField::validRule(std::string_view rule) {
 }
 
 UnboundedField::UnboundedField(std::string_view rule, std::size_t memoryBytes, std::int64_t coldAfter)
-    : memoryBytes_(memoryBytes), coldAfter_(coldAfter), table_(std::make_unique<PageTable>()) {
-    states_ = int(rule.size());
-    for (int s = 0; s < states_; ++s) {
-        const char m = rule[std::size_t(s)];
-        const std::uint8_t turn = std::uint8_t(turnOfLetter(m));
-        const std::uint8_t next = std::uint8_t((s + 1) % states_ + 1);
-        turn_[s + 1] = turn;
-        next_[s + 1] = next;
-        if (s == 0) turn_[0] = turn, next_[0] = next;  // a cell never visited is in state 0
+    : UnboundedField(letterTurmite(rule), memoryBytes, {}, coldAfter) {}
+
+// A letter rule runs on tables of one state by code; any other table on its entries by internal
+// state and code. A cell never visited (code 0) moves as one left in state 0 (code 1).
+UnboundedField::UnboundedField(const Turmite& table, std::size_t memoryBytes, const RandomStart& start,
+                               std::int64_t coldAfter)
+    : rule_(table), start_(start), memoryBytes_(memoryBytes), coldAfter_(coldAfter),
+      table_(std::make_unique<PageTable>()) {
+    states_ = table.colours;
+    if (turmiteLetters(table).empty()) {
+        entries_.resize(std::size_t(table.states) * codesPerState);
+        entryReads_.resize(entries_.size());
     }
+    for (int q = 0; q < table.states; ++q)
+        for (int c = 0; c < table.colours; ++c) {
+            const TurmiteMove& m = table.at(q, c);
+            for (int code : {1 + c, c == 0 ? 0 : -1}) {
+                if (code < 0) continue;
+                read_[code] = std::uint8_t(c);
+                if (letterRule()) {
+                    turn_[code] = m.turn;
+                    next_[code] = std::uint8_t(1 + m.write);
+                } else {
+                    entries_[std::size_t(q * codesPerState + code)] = entryOf(1 + m.write, m.turn, m.next);
+                    entryReads_[std::size_t(q * codesPerState + code)] = std::uint8_t(q << 4 | c);
+                }
+            }
+        }
     bytesUsed_ = table_->slots.size() * sizeof(Page*);
     page_ = pageAt(0, 0, true);
     if (!page_) return;
     cell_ = page_->hot->bytes + startOffset;
     *cell_ = startFlag;
+    if (!paintStart()) return;
     reserveScratch();
+}
+
+// The square of random colours of a random start, each cell written as one that holds its
+// colour (the start cell keeps its flag), in pages made for it.
+bool UnboundedField::paintStart() {
+    const std::int64_t first = startBoxFirst(start_.box);
+    square_.resize(std::size_t(start_.box) * std::size_t(start_.box));
+    bytesUsed_ += square_.size();
+    for (std::int64_t y = first; y < first + start_.box; ++y)
+        for (std::int64_t x = first; x < first + start_.box; ++x) {
+            const std::int64_t gx = x + pageOrigin, gy = y + pageOrigin;
+            const std::int64_t px = floorDiv(gx, pageSide), py = floorDiv(gy, pageSide);
+            Page* page = pageAt(px, py, true);
+            if (!page) return false;
+            const int colour = startColour(start_, x, y, states_);
+            square_[std::size_t((y - first) * start_.box + x - first)] = std::uint8_t(colour);
+            if (x == 0 && y == 0) startState_ = colour;
+            std::uint8_t& code = page->hot->bytes[(gy - py * pageSide + 1) * pageStride + gx - px * pageSide + 1];
+            code = std::uint8_t((code & startFlag) | (1 + colour));
+        }
+    return true;
+}
+
+// The state a cell of the page held before move 0: its colour in the start's square, or 0.
+int UnboundedField::startStateAt(const Page& page, int offset) const {
+    const std::int64_t first = startBoxFirst(start_.box);
+    const std::int64_t x = page.px * pageSide - pageOrigin + offset % pageStride - 1 - first;
+    const std::int64_t y = page.py * pageSide - pageOrigin + offset / pageStride - 1 - first;
+    if (x < 0 || y < 0 || x >= start_.box || y >= start_.box) return 0;
+    return square_[std::size_t(y * start_.box + x)];
 }
 
 UnboundedField::~UnboundedField() = default;
@@ -134,6 +190,7 @@ bool UnboundedField::pack(Page& page) {
     std::memcpy(page.packed.get(), scratch_.data(), size);
     page.packedSize = std::uint32_t(size);
     page.summary = summarize(page.hot->bytes);
+    if (!square_.empty()) page.summary.settled = settledPage(page, page.hot->bytes);
     page.hot.reset();
     unlinkHot(page);
     --hotCount_, ++packs_;
@@ -255,10 +312,11 @@ constexpr std::ptrdiff_t stepOffset(int heading) {
 // predicts each turn from its own copy's history and never waits for a heading to be computed
 // before it reads the next cell, which makes this loop about twice as fast as one branch on a
 // computed heading in chaos.
-template <bool logging>
+template <bool logging, bool logReads>
 [[gnu::always_inline]] inline std::int64_t movesInPage(std::uint8_t*& cell, int& heading, std::int64_t made,
                                                        std::int64_t count, const std::uint8_t* turn,
-                                                       const std::uint8_t* next, std::uint8_t* steps) {
+                                                       const std::uint8_t* next, const std::uint8_t* read,
+                                                       std::uint8_t* steps, std::uint8_t* reads) {
     std::uint8_t* p = cell;
 #define VIRN_TURN_TO(NEW)                                 \
     {                                                     \
@@ -275,6 +333,7 @@ template <bool logging>
             goto done;                                    \
         }                                                 \
         const unsigned t = turn[code];                    \
+        if constexpr (logReads) reads[made] = read[code]; \
         *p = next[code];                                  \
         switch (t) {                                      \
             case 0: VIRN_TURN_TO(AHEAD)                   \
@@ -300,16 +359,83 @@ done:
     return made;
 }
 
+// A turmite's loop, in the same form: the entry of the internal state and the cell's code gives
+// the code to write, the turn and the next internal state, which is an offset into the entries.
+template <bool logging, bool logReads>
+[[gnu::always_inline]] inline std::int64_t turmiteMovesInPage(std::uint8_t*& cell, int& heading, int& base,
+                                                              std::int64_t made, std::int64_t count,
+                                                              const std::uint32_t* entries,
+                                                              const std::uint8_t* entryReads, std::uint8_t* steps,
+                                                              std::uint8_t* reads) {
+    std::uint8_t* p = cell;
+    int b = base;
+#define VIRN_TURN_TO(NEW)                                 \
+    {                                                     \
+        if constexpr (logging) steps[made] = NEW;         \
+        ++made;                                           \
+        p += stepOffset(NEW);                             \
+        goto heading##NEW;                                \
+    }
+#define VIRN_MOVE_HEADING(H, AHEAD, RIGHT, BACK, LEFT)    \
+    heading##H : {                                        \
+        const unsigned code = *p;                         \
+        if (made >= count || code >= firstExitCode) [[unlikely]] { \
+            heading = H;                                  \
+            goto done;                                    \
+        }                                                 \
+        const std::uint32_t e = entries[b + code];        \
+        if constexpr (logReads) reads[made] = entryReads[b + code]; \
+        *p = std::uint8_t(e);                             \
+        b = int(e >> 16);                                 \
+        switch (e >> 8 & 3) {                             \
+            case 0: VIRN_TURN_TO(AHEAD)                   \
+            case 1: VIRN_TURN_TO(RIGHT)                   \
+            case 2: VIRN_TURN_TO(BACK)                    \
+            default: VIRN_TURN_TO(LEFT)                   \
+        }                                                 \
+    }
+    switch (heading) {
+        case 0: goto heading0;
+        case 1: goto heading1;
+        case 2: goto heading2;
+        default: goto heading3;
+    }
+    VIRN_MOVE_HEADING(0, 0, 1, 2, 3)
+    VIRN_MOVE_HEADING(1, 1, 2, 3, 0)
+    VIRN_MOVE_HEADING(2, 2, 3, 0, 1)
+    VIRN_MOVE_HEADING(3, 3, 0, 1, 2)
+#undef VIRN_MOVE_HEADING
+#undef VIRN_TURN_TO
+done:
+    cell = p;
+    base = b;
+    return made;
+}
+
 }  // namespace
 
-// Every cell in state 0: the hot pages are read, the cold ones answer from their summary. The
-// cell off state 0 found last time is looked at first: an ant that comes by its start cell often
-// (a symmetric grower does) seldom has its whole field read.
+// Every cell of a page's cells as it was before move 0 (in state 0, or in its colour of the
+// start's square).
+bool UnboundedField::settledPage(const Page& page, const std::uint8_t* cells) const {
+    for (int row = 1; row <= pageSide; ++row)
+        for (int col = 1; col <= pageSide; ++col)
+            if (read_[cells[row * pageStride + col] & ~startFlag] != startStateAt(page, row * pageStride + col))
+                return false;
+    return true;
+}
+
+// Every cell as it was before move 0: the hot pages are read, the cold ones answer from their
+// summary. The cell found otherwise last time is looked at first: an ant that comes by its start
+// cell often (a symmetric grower does) seldom has its whole field read. Without a start's square
+// a row is read at once for a cell off state 0.
 bool UnboundedField::settled() const {
+    auto asAtStart = [&](const Page& page, int at) {
+        return read_[page.hot->bytes[at] & ~startFlag] == (square_.empty() ? 0 : startStateAt(page, at));
+    };
     if (witness_) {
         if (!witness_->hot) {
             if (!witness_->summary.settled) return false;
-        } else if ((witness_->hot->bytes[witnessAt_] & ~startFlag) > 1) {
+        } else if (!asAtStart(*witness_, witnessAt_)) {
             return false;
         }
     }
@@ -320,9 +446,10 @@ bool UnboundedField::settled() const {
         }
         for (int row = 1; row <= pageSide; ++row) {
             const std::uint8_t* line = page.hot->bytes + row * pageStride;
-            if (!movedIn(line + 1, pageSide)) continue;
+            if (square_.empty() && !movedIn(line + 1, pageSide)) continue;
             int col = 1;
-            while ((line[col] & ~startFlag) <= 1) ++col;
+            while (col <= pageSide && asAtStart(page, row * pageStride + col)) ++col;
+            if (col > pageSide) continue;
             witness_ = &page, witnessAt_ = row * pageStride + col;
             return false;
         }
@@ -332,29 +459,57 @@ bool UnboundedField::settled() const {
 
 // The ant stands on the start cell: is everything as before move 0?
 void UnboundedField::checkStart() {
-    if (moves_ > 0 && heading_ == 0 && (*cell_ & ~startFlag) <= 1 && settled()) backAtStart_ = true;
+    if (moves_ > 0 && moves_ != wentOnAt_ && heading_ == 0 && base_ == 0 && read_[*cell_ & ~startFlag] == startState_ &&
+        settled())
+        backAtStart_ = true;
 }
 
 // One move off the start cell, by hand, keeping its flag.
-std::int64_t UnboundedField::moveAtStart(std::uint8_t* steps, std::int64_t made) {
+std::int64_t UnboundedField::moveAtStart(std::uint8_t* steps, std::uint8_t* reads, std::int64_t made) {
     const unsigned code = *cell_ & ~startFlag;
-    heading_ = (heading_ + turn_[code]) & 3;
-    *cell_ = std::uint8_t(next_[code] | startFlag);
+    if (letterRule()) {
+        if (reads) reads[made] = read_[code];
+        heading_ = (heading_ + turn_[code]) & 3;
+        *cell_ = std::uint8_t(next_[code] | startFlag);
+    } else {
+        const std::uint32_t e = entries_[std::size_t(base_) + code];
+        if (reads) reads[made] = entryReads_[std::size_t(base_) + code];
+        heading_ = int(heading_ + (e >> 8)) & 3;
+        *cell_ = std::uint8_t(std::uint8_t(e) | startFlag);
+        base_ = int(e >> 16);
+    }
     if (steps) steps[made] = std::uint8_t(heading_);
     cell_ += stepOffset(heading_);
     ++moves_, ++ticks_;
     return made + 1;
 }
 
-std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps) {
+// The loops that log what the ant read, and a turmite's: out of move(), which keeps a letter
+// rule's plain loop in its own body as the fastest form.
+[[gnu::noinline]] std::int64_t UnboundedField::movesUntilExit(std::uint8_t*& p, int& h, std::int64_t made,
+                                                              std::int64_t count, std::uint8_t* steps,
+                                                              std::uint8_t* reads) {
+    if (letterRule()) return movesInPage<true, true>(p, h, made, count, turn_, next_, read_, steps, reads);
+    const std::uint32_t* e = entries_.data();
+    const std::uint8_t* r = entryReads_.data();
+    if (reads) return turmiteMovesInPage<true, true>(p, h, base_, made, count, e, r, steps, reads);
+    if (steps) return turmiteMovesInPage<true, false>(p, h, base_, made, count, e, r, steps, nullptr);
+    return turmiteMovesInPage<false, false>(p, h, base_, made, count, e, r, nullptr, nullptr);
+}
+
+std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps, std::uint8_t* reads) {
     if (!page_ || count <= 0 || backAtStart_) return 0;
+    if (!steps) reads = nullptr;
     std::int64_t made = 0;
     for (;;) {
         std::uint8_t* p = cell_;
         int h = heading_;
         const std::int64_t before = made;
-        made = steps ? movesInPage<true>(p, h, made, count, turn_, next_, steps)
-                     : movesInPage<false>(p, h, made, count, turn_, next_, nullptr);
+        if (!letterRule() || reads)
+            made = movesUntilExit(p, h, made, count, steps, reads);
+        else
+            made = steps ? movesInPage<true, false>(p, h, made, count, turn_, next_, read_, steps, nullptr)
+                         : movesInPage<false, false>(p, h, made, count, turn_, next_, read_, nullptr, nullptr);
         cell_ = p, heading_ = h;
         moves_ += made - before;
         ticks_ += made - before;
@@ -364,7 +519,7 @@ std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps) {
         if (*cell_ >= firstExitCode) {
             checkStart();
             if (backAtStart_ || made == count) break;
-            made = moveAtStart(steps, made);
+            made = moveAtStart(steps, reads, made);
             continue;
         }
         if (made == count) break;
@@ -373,7 +528,7 @@ std::int64_t UnboundedField::move(std::int64_t count, std::uint8_t* steps) {
 }
 
 std::int64_t UnboundedField::unmove(std::int64_t count, std::uint8_t* steps) {
-    if (!page_) return 0;
+    if (!page_ || !letterRule()) return 0;
     backAtStart_ = false;
     undoing_ = true;
     std::int64_t undone = 0;

@@ -1,5 +1,6 @@
-// The unbounded field: one ant on a grid without walls, kept in square pages that are allocated
-// as the ant first enters them, so that memory follows the area visited; pages the ant has left
+// The unbounded field: one ant (of a letter rule, or a turmite with internal states) on a grid
+// without walls, kept in square pages that are allocated as the ant first enters them, so that
+// memory follows the area visited; pages the ant has left
 // for a while are kept compressed, so that a long trail costs what its contents need.
 #pragma once
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "engine/heading.h"
+#include "engine/random_start.h"
+#include "engine/turmite.h"
 #include "platform/byte_stream.h"
 
 namespace virn {
@@ -56,6 +59,10 @@ public:
     // compressed or not, and the table that finds them may take at most memoryBytes together;
     // when a page would not fit, the pages entered longest ago are compressed first.
     UnboundedField(std::string_view rule, std::size_t memoryBytes, std::int64_t coldAfter = defaultColdAfter);
+    // One turmite in internal state 0 heading up at (0, 0), on an empty grid or on the square of
+    // random colours of `start` (which the first pages must hold, or outOfMemory() is true).
+    UnboundedField(const Turmite& table, std::size_t memoryBytes, const RandomStart& start = {},
+                   std::int64_t coldAfter = defaultColdAfter);
     ~UnboundedField();
     UnboundedField(const UnboundedField&) = delete;
     UnboundedField& operator=(const UnboundedField&) = delete;
@@ -64,20 +71,31 @@ public:
     // would read it, when the ant steps onto a page that the memory cannot hold (outOfMemory()
     // becomes true and the ant waits there), or when the ant stands at the start again as at
     // move 0 (backAtStart()). With `steps`, writes the heading the ant moved in on each move into
-    // steps[0..made).
-    std::int64_t move(std::int64_t count, std::uint8_t* steps = nullptr);
-    // Undoes up to `count` of the latest moves, never past move 0, and returns how many it
-    // undid; with `steps`, writes the heading each undone move had moved in into steps[0..undone),
+    // steps[0..made), and with `reads` too the internal state it was in and the state of the cell
+    // it read, as state << 4 | cell.
+    std::int64_t move(std::int64_t count, std::uint8_t* steps = nullptr, std::uint8_t* reads = nullptr);
+    // For a letter rule (letterRule()): undoes up to `count` of the latest moves, never past move
+    // 0, and returns how many it undid; with `steps`, writes the heading each undone move had moved in into steps[0..undone),
     // the latest move first. Cells keep the states the moves undone found, but the count of
     // visited cells is no longer kept. Stops early only when a page would not fit (outOfMemory()).
     std::int64_t unmove(std::int64_t count, std::uint8_t* steps = nullptr);
 
     bool outOfMemory() const { return outOfMemory_; }
-    // The ant is back at the start cell, heading up, with every cell in state 0, after at least
-    // one move: the motion repeats from move 0 with a period of moves() moves.
+    // The ant is back at the start cell, heading up in internal state 0, with every cell as it was
+    // before move 0, after at least one move: the motion repeats from move 0 with a period of
+    // moves() moves.
     bool backAtStart() const { return backAtStart_; }
+    // Back at the start, the moves go on from there: they are those from move 0 again.
+    void goOn() { backAtStart_ = false, wentOnAt_ = moves_; }
     std::int64_t moves() const { return moves_; }
-    int states() const { return states_; }
+    int states() const { return states_; }  // of a cell
+    const Turmite& turmite() const { return rule_; }
+    const RandomStart& start() const { return start_; }
+    // A letter rule's cells advance by one state, so each of its moves can be undone; a turmite's
+    // need not be, and the census logs what they read (move's `reads`).
+    bool letterRule() const { return entries_.empty(); }
+    // The ant's internal state before its next move (always 0 for a letter rule).
+    int internalState() const { return base_ / codesPerState; }
     // The ant's position before its next move, and its heading.
     GridPoint position() const;
     int heading() const { return heading_; }
@@ -116,6 +134,14 @@ public:
     bool restore(ByteReader& in);
 
 private:
+    // The cell codes one internal state's row of moves spans: 0, and 1 + each cell state.
+    static constexpr int codesPerState = 32;
+    // A turmite's move from one cell code in one internal state, for its loop, in one word so that
+    // a move loads it at once: the code to write (bits 0-7), the turn (8-9) and the next internal
+    // state times codesPerState (16-31), where the next move's entry begins.
+    static constexpr std::uint32_t entryOf(int code, int turn, int nextState) {
+        return std::uint32_t(code) | std::uint32_t(turn) << 8 | std::uint32_t(nextState * codesPerState) << 16;
+    }
     struct Cells;
     struct Page;
     struct PageTable;
@@ -134,18 +160,32 @@ private:
     void includeInBox(const Page& page);
     bool settled() const;
     void checkStart();
-    std::int64_t moveAtStart(std::uint8_t* steps, std::int64_t made);
+    std::int64_t moveAtStart(std::uint8_t* steps, std::uint8_t* reads, std::int64_t made);
+    std::int64_t movesUntilExit(std::uint8_t*& p, int& h, std::int64_t made, std::int64_t count, std::uint8_t* steps,
+                                std::uint8_t* reads);
+    bool paintStart();
+    int startStateAt(const Page& page, int offset) const;
+    bool settledPage(const Page& page, const std::uint8_t* cells) const;
     const std::uint8_t* cellsOf(const Page& page) const;
     static Summary summarize(const std::uint8_t* cells);
     bool validCells(const std::uint8_t* cells, bool startPage) const;
 
-    std::uint8_t turn_[256] = {};
+    Turmite rule_;
+    RandomStart start_;
+    std::vector<std::uint8_t> square_;  // the start's square of colours, row after row
+    int startState_ = 0;                // the start cell's state before move 0
+    std::uint8_t turn_[256] = {};  // a letter rule's moves by code
     std::uint8_t next_[256] = {};
+    std::uint8_t read_[256] = {};  // the state a code holds
+    std::vector<std::uint32_t> entries_;  // a turmite's, by internal state and code (entryOf)
+    std::vector<std::uint8_t> entryReads_;  // what each entry's move reads: state << 4 | cell
+    int base_ = 0;                 // the ant's internal state times codesPerState
     int states_ = 0;
     std::size_t memoryBytes_ = 0, bytesUsed_ = 0;
     std::int64_t coldAfter_ = 0;
     bool outOfMemory_ = false, backAtStart_ = false;
     bool undoing_ = false;  // within unmove()
+    std::int64_t wentOnAt_ = -1;  // the return to the start that goOn() passed
     std::deque<Page> pages_;
     std::unique_ptr<PageTable> table_;
     Page* newest_ = nullptr;  // the hot pages, most recently entered first

@@ -30,6 +30,7 @@ void UnboundedField::save(ByteWriter& out) const {
     out.number(std::uint64_t(moves_));
     out.number(std::uint64_t(ticks_));
     out.number(std::uint64_t(heading_));
+    out.number(std::uint64_t(internalState()));
     out.number(scratch_.empty() ? 0 : 1);
     out.number(pages_.size());
     out.number(std::uint64_t(page_->index));
@@ -56,10 +57,11 @@ bool UnboundedField::restore(ByteReader& in) {
     scratch_ = {};
     scratchOf_ = nullptr;
     outOfMemory_ = backAtStart_ = false;
-    bytesUsed_ = table_->slots.size() * sizeof(Page*);
+    bytesUsed_ = table_->slots.size() * sizeof(Page*) + square_.size();  // as the constructor counts them
     moves_ = in.number(0, std::int64_t(1) << 62);
     ticks_ = in.number(moves_, std::int64_t(1) << 62);
     heading_ = int(in.number(0, 3));
+    base_ = int(in.number(0, rule_.states - 1)) * codesPerState;
     const bool scratch = in.number(0, 1) == 1;
     const std::int64_t count = in.number(1, std::int64_t(memoryBytes_ / sizeof(Page)) + 1);
     const std::int64_t current = in.number(0, count - 1), offset = in.number(0, pageBytes - 1);
@@ -89,6 +91,7 @@ bool UnboundedField::restore(ByteReader& in) {
             std::memcpy(page.packed.get(), bytes, data.size());
             page.packedSize = std::uint32_t(data.size());
             page.summary = summarize(into);
+            if (!square_.empty()) page.summary.settled = settledPage(page, into);
             packedBytes_ += data.size();
             bytesUsed_ += heldFor(data.size());
         }

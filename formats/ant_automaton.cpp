@@ -2,7 +2,10 @@
 // step onto it, the state it takes; then the cells that ants leave.
 #include "formats/ant_automaton.h"
 
+#include <cstdio>
+
 #include "engine/ant_step.h"
+#include "engine/turmite.h"
 #include "platform/screen.h"
 #include "platform/view.h"
 
@@ -135,6 +138,25 @@ AntAutomaton letterRuleAutomaton(const std::vector<std::string>& rules, int colo
     return a;
 }
 
+AntAutomaton turmiteAutomaton(const Turmite& turmite) {
+    AntAutomaton a;
+    const std::string notation = turmiteNotation(turmite);
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : notation) hash = (hash ^ c) * 0x100000001b3ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "VIRN_T%dx%d_%016llx", turmite.states, turmite.colours, (unsigned long long)hash);
+    a.name = name;
+    a.colours = turmite.colours;
+    a.indices = turmite.states;
+    a.indexMeans = "its internal state";
+    for (int s = 0; s < turmite.states; ++s)
+        for (int c = 0; c < turmite.colours; ++c) {
+            const TurmiteMove& m = turmite.at(s, c);
+            a.moves.push_back({m.write, m.turn, m.next});
+        }
+    return a;
+}
+
 std::string automatonName(const std::vector<std::string>& rules, int colourShift) {
     std::string name = "VIRN";
     for (const std::string& rule : rules) name += "_" + rule;
@@ -147,7 +169,7 @@ void appendRuleSection(const AntAutomaton& a, std::string& out) {
     out += "# States 0 to " + std::to_string(a.colours - 1) + " are the cells' colours. An ant is the state " +
            std::to_string(a.colours) + " + 4 * (" + std::to_string(a.colours) +
            " * index + colour) + heading:\n# the colour under it, its heading (0 up, 1 right, 2 down, 3 left) "
-           "and its index (the rule it follows).\n";
+           "and its index (" + a.indexMeans + ").\n";
     out += "n_states:" + std::to_string(a.states()) + "\nneighborhood:vonNeumann\nsymmetries:none\n\n";
     appendVars(a, out);
     appendTransitions(a, out);

@@ -16,6 +16,8 @@
 
 namespace virn {
 
+struct Turmite;
+
 // What an ant does on a cell of one colour while it carries one index.
 struct AntMove {
     std::uint8_t colour = 0;  // the colour the cell becomes
@@ -31,6 +33,7 @@ struct AntAutomaton {
     int colours = 16;  // the cells' colours 0..colours-1
     int indices = 0;
     std::vector<AntMove> moves;  // moves[index * colours + colour]
+    const char* indexMeans = "the rule it follows";  // for the table's comment
 
     const AntMove& move(int index, int colour) const { return moves[std::size_t(index * colours + colour)]; }
     int states() const { return colours + 4 * colours * indices; }
@@ -43,6 +46,10 @@ int colourOfState(int state);
 // Ants of letter rules under a colour shift, as the arena's step runs them on the colours
 // 0..15: index r moves by rules[r] and keeps r. `name` is the table's name.
 AntAutomaton letterRuleAutomaton(const std::vector<std::string>& rules, int colourShift, std::string name);
+
+// One turmite as a table of its own colours, index s its internal state s, named
+// "VIRN_T" S "x" C "_" and a hash of its notation, since its notation cannot be a name.
+AntAutomaton turmiteAutomaton(const Turmite& turmite);
 
 // A table's name for rules under a shift: "VIRN_" and the rules joined by "_", then "_s" and
 // the shift when it is not 0 ("VIRN_LLRR_RL_s3"); "VIRN" for none.

@@ -2,9 +2,11 @@
 #include "formats/field_rle.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 
 #include "engine/rule_set.h"
+#include "engine/turmite.h"
 #include "formats/ant_automaton.h"
 #include "formats/rle_writer.h"
 
@@ -173,18 +175,60 @@ bool arenaRle(const ProgramState& s, const Screen& screen, std::string& text, st
 
 namespace virn {
 
+namespace {
+
+AntAutomaton fieldAutomaton(const UnboundedField& field) {
+    if (!field.letterRule()) return turmiteAutomaton(field.turmite());
+    const std::vector<std::string> rules{turmiteLetters(field.turmite())};
+    return letterRuleAutomaton(rules, 0, automatonName(rules, 0));
+}
+
+// "#C" lines that say what the field is: the rule (a long notation over several lines), the
+// moves, and the start.
+std::string fieldComments(const UnboundedField& field, std::string_view rule, std::int64_t moves) {
+    std::string text;
+    if (field.letterRule() && !looksLikeTurmite(rule)) {
+        text = "#C One VIRN ant of " + std::string(rule.substr(0, 16)) + " after " + std::to_string(moves) + " moves,\n";
+    } else {
+        for (std::size_t at = 0; at < rule.size(); at += 66) text += "#C " + std::string(rule.substr(at, 66)) + "\n";
+        text += "#C One VIRN turmite of that table after " + std::to_string(moves) + " moves,\n";
+    }
+    const RandomStart& start = field.start();
+    if (start.box == 0) return text + "#C started at 0,0 heading up on an empty grid\n";
+    return text + "#C started at 0,0 heading up on the " + std::to_string(start.box) + " x " +
+           std::to_string(start.box) + " square of start " + std::to_string(start.number) + " of seed " +
+           std::to_string(start.seed) + "\n";
+}
+
+}  // namespace
+
+std::string unboundedRleRefusal(const UnboundedField& field) {
+    const AntAutomaton table = fieldAutomaton(field);
+    if (table.states() <= maxAutomatonStates) return "";
+    return "a turmite of " + std::to_string(table.indices) + " states and " + std::to_string(table.colours) +
+           " colours needs " + std::to_string(table.states()) + " states in an RLE table, which holds at most " +
+           std::to_string(maxAutomatonStates);
+}
+
+std::string rleFileName(std::string_view rule) {
+    if (rule.size() <= 200) return std::string(rule) + ".rle";
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : rule) hash = (hash ^ c) * 0x100000001b3ull;
+    char name[40];
+    std::snprintf(name, sizeof name, "turmite-%016llx.rle", (unsigned long long)hash);
+    return name;
+}
+
 std::string unboundedFieldRle(const UnboundedField& field, std::string_view rule, std::int64_t moves) {
-    const std::vector<std::string> rules{std::string(rule)};
-    const AntAutomaton table = letterRuleAutomaton(rules, 0, automatonName(rules, 0));
+    const AntAutomaton table = fieldAutomaton(field);
     std::vector<GridBox> pages = field.pageBoxes();
     std::sort(pages.begin(), pages.end(),
               [](const GridBox& p, const GridBox& q) { return p.top != q.top ? p.top < q.top : p.left < q.left; });
     const GridBox box = occupiedBox(field, pages);
-    std::string text = "#C One VIRN ant of " + std::string(rule.substr(0, 16)) + " after " + std::to_string(moves) +
-                       " moves,\n#C started at 0,0 heading up on an empty grid\n#CXRLE Pos=" + std::to_string(box.left) +
-                       "," + std::to_string(box.top) + " Gen=" + std::to_string(moves) + "\n";
+    std::string text = fieldComments(field, rule, moves) + "#CXRLE Pos=" + std::to_string(box.left) + "," +
+                       std::to_string(box.top) + " Gen=" + std::to_string(moves) + "\n";
     RleWriter writer(text, box.right - box.left + 1, box.bottom - box.top + 1, table.name);
-    const int antState = table.antState(0, 0, field.heading() & 3);
+    const int antState = table.antState(field.internalState(), 0, field.heading() & 3);
     auto band = pages.begin();
     for (std::int64_t y = box.top; y <= box.bottom; ++y) {
         while (band != pages.end() && band->bottom < y) ++band;

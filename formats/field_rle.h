@@ -33,9 +33,19 @@ std::string rleRefusal(std::string_view ruleSetText, int antCount);
 bool arenaRle(const ProgramState& state, const Screen& screen, std::string& text, std::string& error,
               std::string& warning);
 
-// One ant of `rule` on a grid without walls after `moves` moves: the smallest box that holds
-// every cell not in state 0 and the ant, placed by a "#CXRLE Pos=X,Y" line relative to the
-// ant's start at (0, 0), with the rule's table.
+// One ant of `rule` (letters or a turmite's notation) on a grid without walls after `moves`
+// moves: the smallest box that holds every cell not in state 0 and the ant, placed by a
+// "#CXRLE Pos=X,Y" line relative to the ant's start at (0, 0), with the rule's table: a letter
+// rule's of 16 colours, or a turmite's of its own colours with its internal state as the ant's
+// index. Requires unboundedRleRefusal(field) to be "".
 std::string unboundedFieldRle(const UnboundedField& field, std::string_view rule, std::int64_t moves);
+
+// Why the field's ant cannot be written as an RLE table (a turmite of more states than a table
+// holds); "" when it can.
+std::string unboundedRleRefusal(const UnboundedField& field);
+
+// The file a rule's field goes to: RULE.rle, or for a table too long for a file name
+// turmite-HASH.rle (its notation is in the file).
+std::string rleFileName(std::string_view rule);
 
 }  // namespace virn

@@ -80,13 +80,19 @@ void RuleChecker::add(RuleList& list, std::string_view typed) {
     list.rules.push_back(AtlasRule{ruleSet, ruleSet == text ? ruleSet : text + " " + ruleSet});
 }
 
-void RuleChecker::addFile(RuleList& list, std::string_view bytes) {
+std::vector<std::string_view> ruleFileLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
     LineReader reader(bytes);
     while (!reader.atEnd()) {
         std::string_view line = reader.next();
         line = trimmed(line.substr(0, line.find('#')));
-        if (!line.empty()) add(list, line);
+        if (!line.empty()) lines.push_back(line);
     }
+    return lines;
+}
+
+void RuleChecker::addFile(RuleList& list, std::string_view bytes) {
+    for (std::string_view line : ruleFileLines(bytes)) add(list, line);
 }
 
 bool RuleChecker::addRange(RuleList& list, std::string_view range) {

@@ -22,6 +22,9 @@ struct RuleList {
     std::vector<std::string> rejected;
 };
 
+// The lines of a rules file that hold a rule: every non-empty one, with blanks around it and a
+// # comment taken off.
+std::vector<std::string_view> ruleFileLines(std::string_view bytes);
 // The rule numbers are 2 to 65535: a number's base-2 digits are its rule's letters, and 1 would
 // make a rule of one letter, which no rule may be.
 inline constexpr long minRuleNumber = 2, maxRuleNumber = 65535;
@@ -38,7 +41,7 @@ public:
     // Adds one typed text to the valid rules or to the rejected ones. A text of digits alone that
     // is no rule number is rejected as such (the rule prompt would call it an invalid character).
     void add(RuleList& list, std::string_view typed);
-    // Every non-empty line of a rules file, with blanks around it and a # comment taken off.
+    // Every line of a rules file that holds a rule (ruleFileLines).
     void addFile(RuleList& list, std::string_view bytes);
     // The rule numbers FROM..TO (both included); false, adding nothing, when the range is not of
     // that form with 2 <= FROM <= TO <= 65535.

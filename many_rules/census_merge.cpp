@@ -1,11 +1,13 @@
 // The merge of a split census: the shard files' rows back in the list's order, each row checked as
-// it is read, so that what comes out is what one run writes or nothing at all.
+// it is read, so that what comes out is what one run writes or nothing at all. With random starts a
+// rule has a row for each distinct end of its starts, after a line that counts them.
 #include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/turmite.h"
 #include "many_rules/census_rows.h"
 
 namespace virn::atlas {
@@ -33,9 +35,39 @@ std::vector<std::string_view> wordsOf(std::string_view text) {
 struct CensusMark {
     std::int64_t count = 0, given = 0, moves = 0;
     std::uint64_t givenHash = 0;
-    CensusList made;  // the made rules' lengths and letters, without the given ones
+    CensusList made;  // the made rules' lengths and letters and turmites, without the given ones
+    CensusStarts starts;  // the random starts (their seed and box are only compared)
     CensusFormat format = CensusFormat::csv;
 };
+
+// "A..B" of whole numbers, as the census writes a range.
+bool wholeRange(std::string_view text, std::int64_t& from, std::int64_t& to) {
+    const std::size_t dots = text.find("..");
+    return dots != std::string_view::npos && wholeNumber(text.substr(0, dots), from, true) &&
+           wholeNumber(text.substr(dots + 2), to, true);
+}
+
+// The made turmites "turmites S,C" (0,0 for none) and the random starts "starts A..B", which a
+// census without them does not name.
+bool readMoreSettings(const std::vector<std::string_view>& w, CensusMark& mark) {
+    for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+        const std::size_t comma = w[i + 1].find(',');
+        std::int64_t states = 0, colours = 0, first = 0, last = 0;
+        if (w[i] == "turmites" && comma != std::string_view::npos && wholeNumber(w[i + 1].substr(0, comma), states) &&
+            wholeNumber(w[i + 1].substr(comma + 1), colours)) {
+            const bool none = states == 0 && colours == 0;
+            if (!none && (states > maxTurmiteStates || colours > maxTurmiteColours || states < 1 || colours < 1 ||
+                          turmiteCount(int(states), int(colours)) < 0))
+                return false;
+            mark.made.turmiteStates = int(states), mark.made.turmiteColours = int(colours);
+        }
+        if (w[i] == "starts" && wholeRange(w[i + 1], first, last)) {
+            if (first < 1 || first > last || last > (std::int64_t(1) << 50)) return false;
+            mark.starts.first = first, mark.starts.last = last;
+        }
+    }
+    return true;
+}
 
 // The values after their names; any other words are settings the merge only compares.
 bool readSettings(std::string_view settings, CensusMark& mark) {
@@ -52,9 +84,7 @@ bool readSettings(std::string_view settings, CensusMark& mark) {
         if (w[i] == "given" && i + 2 < w.size() && wholeNumber(w[i + 1], mark.given) &&
             std::from_chars(w[i + 2].data(), w[i + 2].data() + w[i + 2].size(), mark.givenHash, 16).ec == std::errc())
             found |= 8;
-        const std::size_t dots = w[i + 1].find("..");
-        if (w[i] == "letters" && i + 2 < w.size() && dots != std::string_view::npos &&
-            wholeNumber(w[i + 1].substr(0, dots), from, true) && wholeNumber(w[i + 1].substr(dots + 2), to, true) &&
+        if (w[i] == "letters" && i + 2 < w.size() && wholeRange(w[i + 1], from, to) &&
             (w[i + 2] == "LR" || w[i + 2] == "LRFB")) {
             mark.made.lettersFrom = int(std::clamp<std::int64_t>(from, -1, 99));
             mark.made.lettersTo = int(std::clamp<std::int64_t>(to, -1, 99));
@@ -64,7 +94,7 @@ bool readSettings(std::string_view settings, CensusMark& mark) {
     }
     const bool madeFit = mark.made.lettersFrom > mark.made.lettersTo ||
                          (mark.made.lettersFrom >= minCensusLetters && mark.made.lettersTo <= maxCensusLetters);
-    return found == 31 && madeFit && mark.count == mark.given + mark.made.count();
+    return found == 31 && madeFit && readMoreSettings(w, mark) && mark.count == mark.given + mark.made.count();
 }
 
 struct Part {
@@ -92,6 +122,48 @@ bool readMark(std::string_view line, Part& part, CensusMark& mark) {
     return readSettings(line.substr(end + 2), mark);
 }
 
+// The rule a row begins with, taken off the row: in JSON after its name, in CSV in quotes when it
+// holds a comma (a table).
+bool takeRule(std::string_view& line, CensusFormat format, std::string_view& rule) {
+    const bool quoted = format == CensusFormat::json || (!line.empty() && line[0] == '"');
+    const std::string_view opening = format == CensusFormat::json ? "{\"rule\":\"" : quoted ? "\"" : "";
+    if (line.substr(0, opening.size()) != opening) return false;
+    line.remove_prefix(opening.size());
+    const std::size_t end = line.find(quoted ? '"' : ',');
+    if (end == std::string_view::npos) return false;
+    rule = line.substr(0, end);
+    line.remove_prefix(end + (quoted ? 1 : 0));
+    return true;
+}
+
+// A row of a census of random starts, read back into its rule and figures.
+bool readStartsRow(std::string_view line, CensusFormat format, std::string_view& rule, StartsOutcome& o) {
+    const bool json = format == CensusFormat::json;
+    std::string_view kind, fields[6];
+    if (!takeRule(line, format, rule)) return false;
+    static constexpr const char* keys[] = {"class", "period", "dx", "dy", "fingerprint", "count", "first"};
+    for (int i = 0; i < 7; ++i) {
+        const bool text = i == 0 || i == 4;
+        const std::string key = json ? ",\"" + std::string(keys[i]) + "\":" + (text ? "\"" : "") : ",";
+        if (line.substr(0, key.size()) != key) return false;
+        line.remove_prefix(key.size());
+        const std::size_t end = text && json ? line.find('"') : i == 6 ? line.find(json ? '}' : '\n') : line.find(',');
+        std::string_view& field = i == 0 ? kind : fields[i - 1];
+        field = line.substr(0, end);
+        line.remove_prefix(end == std::string_view::npos ? line.size() : end + (text && json ? 1 : 0));
+    }
+    if (json && line != "}") return false;
+    std::int64_t* figures[] = {&o.period, &o.dx, &o.dy, nullptr, &o.count, &o.first};
+    for (int i = 0; i < 6; ++i)
+        if (figures[i] && !wholeNumber(fields[i], *figures[i], true)) return false;
+    if (!fields[3].empty() && std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), o.fingerprint, 16).ec !=
+                                  std::errc())
+        return false;
+    for (CensusClass c : {CensusClass::highway, CensusClass::trap, CensusClass::undecided, CensusClass::tooBig})
+        if (kind == censusClassName(c)) return o.kind = c, true;
+    return false;
+}
+
 // A row as the census writes it, read back into its rule and figures.
 bool readRow(std::string_view line, CensusFormat format, std::string_view& rule, CensusResult& r) {
     static constexpr const char* keys[] = {"period", "dx", "dy", "onset", "moves", "cells", "width", "height"};
@@ -109,8 +181,8 @@ bool readRow(std::string_view line, CensusFormat format, std::string_view& rule,
     };
     const bool json = format == CensusFormat::json;
     std::string_view kind;
-    if ((json && !take("{\"rule\":\"")) || !upTo(json ? '"' : ',', rule) ||
-        !take(json ? "\",\"class\":\"" : ",") || !upTo(json ? '"' : ',', kind) || (json && !take("\"")))
+    if (!takeRule(line, format, rule) || !take(json ? ",\"class\":\"" : ",") || !upTo(json ? '"' : ',', kind) ||
+        (json && !take("\"")))
         return false;
     for (int i = 0; i < 8; ++i) {
         std::string_view figure;
@@ -128,9 +200,20 @@ bool readRow(std::string_view line, CensusFormat format, std::string_view& rule,
     return false;
 }
 
+// A rule a census can be given: letters, or a table in its notation as the census writes it.
 bool ruleOfTheCensus(std::string_view rule) {
+    Turmite table;
+    std::string error;
+    if (looksLikeTurmite(rule)) return parseTurmite(rule, table, error) && turmiteNotation(table) == rule;
     return rule.size() >= std::size_t(minCensusLetters) && rule.size() <= std::size_t(maxCensusLetters) &&
            rule.find_first_not_of("LRFB") == std::string_view::npos;
+}
+
+// Whether row `rule` names the rule at list position p: "" or the reason it does not.
+std::string ruleFault(std::string_view rule, std::int64_t p, const CensusMark& mark) {
+    if (p < mark.given) return ruleOfTheCensus(rule) ? "" : "names no rule of a census";
+    const std::string expected = mark.made.rule(p - mark.given);
+    return rule == expected ? "" : "names " + printable(rule) + " where the census has " + printable(expected);
 }
 
 // Row `row` of a part (at list position p from 0): the reason it is no row of this census, or "".
@@ -142,9 +225,52 @@ std::string rowFault(std::string_view line, std::int64_t p, const CensusMark& ma
     if (written.empty() || std::string_view(written).substr(0, written.size() - 1) != line)
         return "is not a row as the census writes it";
     if (r.moves < 0 || r.moves > mark.moves) return "makes more moves than the census's " + std::to_string(mark.moves);
-    if (p < mark.given) return ruleOfTheCensus(rule) ? "" : "names no rule of a census";
-    const std::string expected = mark.made.rule(p - mark.given);
-    return rule == expected ? "" : "names " + std::string(rule) + " where the census has " + expected;
+    return ruleFault(rule, p, mark);
+}
+
+// The rows of one rule of a census of random starts, `count` of them from `at` on: each as the
+// census writes it, of the rule at position p, in the order it writes them (the most frequent end
+// first, then the one reached first), no end twice, and as many starts as the census has.
+std::string startsFault(std::string_view bytes, std::size_t& at, std::int64_t count, std::int64_t p,
+                        const CensusMark& mark) {
+    std::int64_t starts = 0;
+    std::vector<StartsOutcome> seen;
+    std::string_view firstRule;
+    for (std::int64_t row = 0; row < count; ++row) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string_view::npos) return "is cut short";
+        const std::string_view line = bytes.substr(at, end - at);
+        at = end + 1;
+        std::string_view rule;
+        StartsOutcome o;
+        std::string written;
+        if (readStartsRow(line, mark.format, rule, o)) appendStartsRow(written, rule, o, mark.format);
+        if (written.empty() || std::string_view(written).substr(0, written.size() - 1) != line)
+            return "holds a row that is not one as the census writes it";
+        if (const std::string fault = ruleFault(rule, p, mark); !fault.empty()) return fault;
+        if (row > 0 && rule != firstRule) return "names two rules";
+        if (row == 0) firstRule = rule;
+        if (o.count < 1 || o.first < mark.starts.first || o.first > mark.starts.last) return "names starts it has not";
+        const bool before = !seen.empty() && (seen.back().count > o.count || (seen.back().count == o.count &&
+                                                                               seen.back().first < o.first));
+        if (!seen.empty() && !before) return "holds its ends out of their order";
+        for (const StartsOutcome& other : seen)
+            if (other.kind == o.kind && other.period == o.period && other.dx == o.dx && other.dy == o.dy &&
+                other.fingerprint == o.fingerprint)
+                return "holds one end twice";
+        seen.push_back(o);
+        starts += o.count;
+    }
+    return starts == mark.starts.count() ? "" : "counts " + std::to_string(starts) + " of its " +
+                                                    std::to_string(mark.starts.count()) + " starts";
+}
+
+// The count on the line before a rule's rows of random starts, or -1.
+std::int64_t groupCount(std::string_view line) {
+    std::int64_t count = -1;
+    const std::string_view mark(groupMark);
+    if (line.substr(0, mark.size()) != mark || !wholeNumber(line.substr(mark.size()), count) || count < 1) return -1;
+    return count;
 }
 
 // Reads a part and checks its mark and every row, in one pass over its bytes.
@@ -161,7 +287,8 @@ bool readPart(const std::string& path, Part& part, CensusMark& mark, std::string
         return false;
     }
     part.rowsAt = firstLine + 1;
-    const std::string header = std::string(censusHeader()) + "\n";
+    const bool starts = mark.starts.count() > 0;
+    const std::string header = std::string(starts ? censusStartsHeader() : censusHeader()) + "\n";
     if (mark.format == CensusFormat::csv) {
         if (part.bytes.compare(part.rowsAt, header.size(), header) != 0) {
             error = path + ": not a shard of a census";
@@ -184,12 +311,20 @@ bool readPart(const std::string& path, Part& part, CensusMark& mark, std::string
             return false;
         }
         const std::int64_t position = std::int64_t(part.k - 1) + row * part.n;
-        if (const std::string fault = rowFault(std::string_view(part.bytes).substr(at, end - at), position, mark);
-            !fault.empty()) {
+        const std::string_view line = std::string_view(part.bytes).substr(at, end - at);
+        at = end + 1;
+        if (starts) {
+            const std::int64_t count = groupCount(line);
+            const std::string fault = count < 0 ? "is not counted as the census counts a rule's rows"
+                                                : startsFault(part.bytes, at, count, position, mark);
+            if (fault.empty()) continue;
+            error = path + ": rule " + std::to_string(row + 1) + " " + fault;
+            return false;
+        }
+        if (const std::string fault = rowFault(line, position, mark); !fault.empty()) {
             error = path + ": row " + std::to_string(row + 1) + " " + fault;
             return false;
         }
-        at = end + 1;
     }
     if (at != part.bytes.size()) {
         error = path + ": more than the " + std::to_string(part.rows) + " rows its mark names";
@@ -225,20 +360,27 @@ bool checkParts(const std::vector<Part>& parts, std::vector<const Part*>& byShar
 
 // The rule a checked row begins with.
 std::string_view ruleOfRow(std::string_view line, CensusFormat format) {
-    if (format == CensusFormat::csv) return line.substr(0, line.find(','));
-    line.remove_prefix(std::string_view("{\"rule\":\"").size());
-    return line.substr(0, line.find('"'));
+    std::string_view rule;
+    takeRule(line, format, rule);
+    return rule;
 }
 
-// Calls `take` with each row of the parts in the list's order, up to position `until`.
+// Calls `take` with each rule's rows of the parts (of a census of random starts, without the line
+// that counts them) in the list's order, up to position `until`.
 template <typename Take>
-void inListOrder(const std::vector<const Part*>& byShard, std::int64_t until, Take take) {
+void inListOrder(const std::vector<const Part*>& byShard, std::int64_t until, bool starts, Take take) {
     std::vector<std::size_t> next(byShard.size());
     for (std::size_t k = 0; k < byShard.size(); ++k) next[k] = byShard[k]->rowsAt;
     for (std::int64_t position = 0; position < until; ++position) {
         const std::size_t k = std::size_t(position % std::int64_t(byShard.size()));
         const std::string_view bytes = byShard[k]->bytes;
-        const std::size_t end = bytes.find('\n', next[k]);
+        std::size_t end = bytes.find('\n', next[k]);
+        std::int64_t rows = 1;
+        if (starts) {
+            rows = groupCount(bytes.substr(next[k], end - next[k]));
+            next[k] = end + 1;
+        }
+        for (std::int64_t row = 0; row < rows; ++row) end = bytes.find('\n', row == 0 ? next[k] : end + 1);
         take(position, bytes.substr(next[k], end + 1 - next[k]));
         next[k] = end + 1;
     }
@@ -255,13 +397,15 @@ bool mergeCensus(const std::vector<std::string>& paths, SaveFile& out, std::stri
     if (parts.empty() || !checkParts(parts, byShard, error)) return false;
     // The given rules are known only by the list's hash: checked in the list's order first.
     GivenRulesHash given;
-    inListOrder(byShard, mark.given, [&](std::int64_t, std::string_view row) { given.add(ruleOfRow(row, mark.format)); });
+    const bool starts = mark.starts.count() > 0;
+    inListOrder(byShard, mark.given, starts,
+                [&](std::int64_t, std::string_view rows) { given.add(ruleOfRow(rows, mark.format)); });
     if (given.value != mark.givenHash) {
         error = "the parts' given rules are not the ones their census names (rows of another list)";
         return false;
     }
-    if (mark.format == CensusFormat::csv) out.write(std::string(censusHeader()) + "\n");
-    inListOrder(byShard, mark.count, [&](std::int64_t, std::string_view row) { out.write(row); });
+    if (mark.format == CensusFormat::csv) out.write(std::string(starts ? censusStartsHeader() : censusHeader()) + "\n");
+    inListOrder(byShard, mark.count, starts, [&](std::int64_t, std::string_view rows) { out.write(rows); });
     return true;
 }
 

@@ -48,8 +48,8 @@ void CensusProgress::look(const CensusRun& run, double seconds) {
     for (int worker = 0; worker < run.workers(); ++worker) {
         const CensusRun::WorkerState state = run.workerState(worker);
         Seen& seen = seen_[std::size_t(worker)];
-        if (state.row != seen.row) seen = {state.row, state.ruleMoves, seconds};
-        if (state.row >= 0 && (longest < 0 || seen.seconds < seen_[std::size_t(longest)].seconds)) longest = worker;
+        if (state.run != seen.run) seen = {state.run, state.ruleMoves, seconds};
+        if (state.run >= 0 && (longest < 0 || seen.seconds < seen_[std::size_t(longest)].seconds)) longest = worker;
     }
     detail_ = longest >= 0 ? ruleText(run.workerState(longest), seen_[std::size_t(longest)], seconds) : "";
 }

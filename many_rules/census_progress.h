@@ -20,7 +20,7 @@ public:
 
 private:
     struct Seen {
-        std::int64_t row = -1, moves = 0;  // the rule's moves when it was first seen on its worker
+        std::int64_t run = -1, moves = 0;  // the run's moves when it was first seen on its worker
         double seconds = 0;
     };
     std::string ruleText(const CensusRun::WorkerState& state, const Seen& seen, double seconds) const;

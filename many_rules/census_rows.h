@@ -1,5 +1,6 @@
-// The census's output: one row a rule as CSV (with a header row) or as one JSON object a line,
-// the shard files a split census writes, and their merge into the output one run would write.
+// The census's output: one row a rule as CSV (with a header row) or as one JSON object a line, or
+// with random starts one row a rule and distinct outcome; the shard files a split census writes,
+// and their merge into the output one run would write.
 #pragma once
 
 #include <cstddef>
@@ -25,14 +26,40 @@ inline constexpr std::string_view shardMark = "# virn-census shard ";
 // so that it never writes a part its own merge cannot read.
 inline constexpr std::size_t maxCensusPartBytes = std::size_t(1) << 30;
 
-// The longest row (with its line feed) a census of this list and move limit can write.
-std::size_t maxCensusRowBytes(const CensusList& list, std::int64_t moves, CensusFormat format);
+// In a shard of a census of random starts, the line before each rule's rows: "# rows N".
+inline constexpr const char* groupMark = "# rows ";
+
+// The most bytes the rows of one rule of this list (with their line feeds) can take, for this move
+// limit and these random starts: its row, or a row for each start and the line that counts them.
+std::size_t maxCensusRuleBytes(const CensusList& list, std::int64_t moves, const CensusStarts& starts,
+                               CensusFormat format);
 
 // The CSV header row: rule,class,period,dx,dy,onset,moves,cells,width,height.
 const char* censusHeader();
 
-// Appends the rule's row, ended by a line feed.
+// Appends the rule's row, ended by a line feed. A rule with a comma in it (a table) is quoted
+// in CSV.
 void appendCensusRow(std::string& out, std::string_view rule, const CensusResult& result, CensusFormat format);
+
+// The CSV header row of a census of random starts: rule,class,period,dx,dy,fingerprint,count,first.
+const char* censusStartsHeader();
+
+// One distinct end of a rule's random starts: the class with its period and drift and, for a
+// highway or a trap, its fingerprint; how many starts ended there and the first of them.
+struct StartsOutcome {
+    CensusClass kind = CensusClass::undecided;
+    std::int64_t period = 0, dx = 0, dy = 0;
+    std::uint64_t fingerprint = 0;
+    std::int64_t count = 0, first = 0;
+};
+
+// The distinct ends of `count` starts numbered firstStart, firstStart + 1, ..., results[i] that
+// of start firstStart + i: the most frequent first, and of those the one reached first first.
+std::vector<StartsOutcome> startsOutcomes(const CensusResult* results, std::int64_t count, std::int64_t firstStart);
+
+// Appends the row of one end of the rule's starts, ended by a line feed; the fingerprint as 16
+// hexadecimal digits, empty for an undecided or too-big end.
+void appendStartsRow(std::string& out, std::string_view rule, const StartsOutcome& outcome, CensusFormat format);
 
 // Writes the rows of a finished run in the order of the list. A shard (n > 1) starts with one line
 // naming the census (`settings`: the list's identity and whatever else changes the rows) and the

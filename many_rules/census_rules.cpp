@@ -7,6 +7,7 @@
 #include "many_rules/atlas_rules.h"
 #include "engine/rule_set.h"
 #include "engine/screen_setup.h"
+#include "engine/turmite.h"
 
 namespace virn::atlas {
 
@@ -48,6 +49,7 @@ std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
 std::int64_t CensusList::count() const {
     std::int64_t total = std::int64_t(given.size());
     for (int n = lettersFrom; n <= lettersTo; ++n) total += power(std::int64_t(alphabet.size()), n);
+    if (turmiteStates > 0) total += turmiteCount(turmiteStates, turmiteColours);
     return total;
 }
 
@@ -55,6 +57,9 @@ std::string CensusList::rule(std::int64_t position) const {
     if (position < std::int64_t(given.size())) return given[std::size_t(position)];
     position -= std::int64_t(given.size());
     const std::int64_t base = std::int64_t(alphabet.size());
+    std::int64_t letters = 0;
+    for (int n = lettersFrom; n <= lettersTo; ++n) letters += power(base, n);
+    if (position >= letters) return turmiteNotation(turmiteAt(turmiteStates, turmiteColours, position - letters));
     int length = lettersFrom;
     for (std::int64_t here = power(base, length); position >= here; here = power(base, length)) {
         position -= here;
@@ -71,18 +76,16 @@ std::string CensusList::identity() const {
     GivenRulesHash hash;
     for (const std::string& rule : given) hash.add(rule);
     char line[160];
-    std::snprintf(line, sizeof line, "rules %lld given %zu %016llx letters %d..%d %s", (long long)count(), given.size(),
-                  (unsigned long long)hash.value, lettersFrom, lettersTo, alphabet.c_str());
+    std::snprintf(line, sizeof line, "rules %lld given %zu %016llx letters %d..%d %s turmites %d,%d", (long long)count(),
+                  given.size(), (unsigned long long)hash.value, lettersFrom, lettersTo, alphabet.c_str(), turmiteStates,
+                  turmiteColours);
     return line;
 }
 
-bool addCensusRules(CensusList& list, const std::vector<std::string>& typed, const std::vector<std::string>& files,
-                    std::string_view numbers, int ruleNumberMode) {
-    RuleChecker checker(maxScreenMode, ruleNumberMode);
-    RuleList rules;
-    for (const std::string& text : typed) checker.add(rules, text);
-    for (const std::string& bytes : files) checker.addFile(rules, bytes);
-    if (!numbers.empty() && !checker.addRange(rules, numbers)) return false;
+namespace {
+
+// The rules the checker took and refused, into the list; the checker's list left empty.
+void takeChecked(CensusList& list, RuleList& rules) {
     for (const AtlasRule& rule : rules.rules) {
         if (rule.ruleSet.find(ruleSeparator) == std::string::npos)
             list.given.push_back(rule.ruleSet);
@@ -90,6 +93,35 @@ bool addCensusRules(CensusList& list, const std::vector<std::string>& typed, con
             list.rejected.push_back(printable(rule.label) + ": " + oneRuleMessage);
     }
     for (const std::string& entry : rules.rejected) list.rejected.push_back(safeRejection(entry));
+    rules = {};
+}
+
+// One text given: a table read in its notation, or a rule checked as the rule prompt checks it.
+void addGiven(CensusList& list, RuleChecker& checker, std::string_view text) {
+    if (!looksLikeTurmite(text)) {
+        RuleList rules;
+        checker.add(rules, text);
+        return takeChecked(list, rules);
+    }
+    Turmite table;
+    std::string error;
+    if (parseTurmite(text, table, error))
+        list.given.push_back(turmiteNotation(table));
+    else
+        list.rejected.push_back(printable(text) + ": " + error);
+}
+
+}  // namespace
+
+bool addCensusRules(CensusList& list, const std::vector<std::string>& typed, const std::vector<std::string>& files,
+                    std::string_view numbers, int ruleNumberMode) {
+    RuleChecker checker(maxScreenMode, ruleNumberMode);
+    RuleList rules;
+    if (!numbers.empty() && !checker.addRange(rules, numbers)) return false;
+    for (const std::string& text : typed) addGiven(list, checker, text);
+    for (const std::string& bytes : files)
+        for (std::string_view line : ruleFileLines(bytes)) addGiven(list, checker, line);
+    takeChecked(list, rules);
     return true;
 }
 
@@ -102,6 +134,15 @@ bool parseLetterRange(std::string_view text, int& from, int& to) {
         return false;
     }
     return minCensusLetters <= from && from <= to && to <= maxCensusLetters;
+}
+
+bool parseTurmiteSize(std::string_view text, int& states, int& colours) {
+    const auto comma = text.find(',');
+    if (comma == std::string_view::npos || !readNumber(text.substr(0, comma), states) ||
+        !readNumber(text.substr(comma + 1), colours))
+        return false;
+    return states >= 1 && states <= maxTurmiteStates && colours >= 1 && colours <= maxTurmiteColours &&
+           turmiteCount(states, colours) > 0;
 }
 
 }  // namespace virn::atlas

@@ -1,11 +1,13 @@
-// virn-census: runs many rules, one ant each on a grid without walls, on all cores, and writes a
-// row per rule with its class (highway, trap, undecided, too-big), period, drift and onset; or a
-// shard of a big census, or the merge of shards.
+// virn-census: runs many rules (letter rules and turmites), one ant each on a grid without walls,
+// on all cores, and writes a row per rule with its class (highway, trap, undecided, too-big),
+// period, drift and onset, or with random starts a row per rule and distinct end with its
+// fingerprint and how often it came; or a shard of a big census, or the merge of shards.
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,16 +33,18 @@ const char* usageTemplate =
     "Usage: virn-census [OPTIONS] [RULE...] [-o OUT.csv]\n"
     "       virn-census --merge OUT.csv PART...\n"
     "\n"
-    "Runs each rule (2 to 16 of the letters L, R, F, B; the first is the move on an empty cell) for one\n"
-    "ant that starts heading up on an empty grid without walls, on all cores at once, and writes one\n"
-    "row a rule, in the order given, whatever the number of workers or shards:\n"
+    "Runs each rule (2 to 16 of the letters L, R, F, B, the first the move on an empty cell, or a turmite\n"
+    "table {{{w,t,s},...},...}) for one ant that starts heading up on an empty grid without walls, on all\n"
+    "cores at once, and writes one row a rule, in the order given, whatever the number of workers or\n"
+    "shards:\n"
     "  rule,class,period,dx,dy,onset,moves,cells,width,height\n"
     "The class is highway (proven to go on for ever: moves per period, drift per period with x to the\n"
     "right and y down, and the first move, counted from 0, from which the ant's path repeats), trap (the\n"
-    "ant comes back to the same position, heading and field: the fewest moves after which all three\n"
-    "repeat, of any length, onset 0), undecided (no proof within --moves) or too-big (the grid outgrew\n"
-    "the worker's share of --memory). Periods are found up to @PERIOD@ moves, a period P once the run\n"
-    "has made about 128 P moves. Then the moves made, the distinct cells visited and their bounding box.\n"
+    "ant comes back to the same position, heading, internal state and field: the fewest moves after\n"
+    "which all of them repeat, and the first move from which its path does, 0 for a letter rule),\n"
+    "undecided (no proof within --moves) or too-big (the grid outgrew the worker's share of --memory).\n"
+    "Periods are found up to @PERIOD@ moves, a period P once the run has made about 128 P moves. Then\n"
+    "the moves made, the distinct cells visited and their bounding box.\n"
     "\n"
     "Rules:\n"
     "  RULE...             rules or rule numbers, as typed at the rule prompt\n"
@@ -49,6 +53,9 @@ const char* usageTemplate =
     "  --mode M            rule number mode 0..3 (default 3)\n"
     "  --letters N         every rule of exactly N letters, or of FROM..TO letters (2 to 16), after the rest\n"
     "  --alphabet LR|LRFB  the letters of --letters (default LR)\n"
+    "  --turmites S,C      every turmite table of S states and C colours, after the rest\n"
+    "A turmite table has one list a state (from 0), in it one triple a colour (from 0): the colour to\n"
+    "write, the turn (1 none, 2 right, 4 back, 8 left), the next state; RL is {{{1,2,0},{0,8,0}}}.\n"
     "Run:\n"
     "  --moves LIMIT       moves per rule, such as 1e9 (default 1e8)\n"
     "  -j N                workers (default: the cores this process may run on)\n"
@@ -58,6 +65,15 @@ const char* usageTemplate =
     "                      process gets SIGTERM or SIGINT; the same command with the same FILE goes on\n"
     "                      from there and writes the bytes an unbroken run writes; FILE goes at the end\n"
     "  --checkpoint-every SECONDS  how often FILE is written (default 300)\n"
+    "Random starts:\n"
+    "  --starts K          run each rule K times (or starts FROM..TO), each from a B x B square of\n"
+    "                      random colours around the ant, made from the seed and the start's number,\n"
+    "                      and write one row a rule and distinct end:\n"
+    "                        rule,class,period,dx,dy,fingerprint,count,first\n"
+    "                      the fingerprint the same for the same highway or trap wherever, whenever\n"
+    "                      and in whichever direction it runs; how many starts ended there; the first\n"
+    "  --seed S            the seed of the squares (0 to 2^64 - 1), which --starts needs\n"
+    "  --box B             the side of the square (1 to 1001, default 11)\n"
     "Output:\n"
     "  -o FILE             the file to write (default, or -: standard output)\n"
     "  --json              one JSON object a line instead of CSV\n"
@@ -69,6 +85,8 @@ const char* usageTemplate =
     "\n"
     "  virn-census RL RRL LLRR\n"
     "  virn-census --letters 2..10 -o census.csv\n"
+    "  virn-census '{{{1,2,1},{0,8,0}},{{1,2,1},{0,2,0}}}' --turmites 2,2 --moves 1e6\n"
+    "  virn-census RL LRRL --starts 1000 --seed 7 --box 21\n"
     "  virn-census --letters 2..16 --shard 3/64 -o part3.csv\n"
     "  virn-census --merge census.csv part*.csv\n"
     "\n"
@@ -84,6 +102,8 @@ constexpr std::size_t maxPathEcho = 1000;
 struct Options {
     std::vector<std::string> rules, ruleFiles;
     std::string numbers, letters, alphabet = "LR", moves = "1e8", memory, output, shard, merge, rle, checkpoint;
+    std::string turmites, starts, seed;
+    int box = 0;  // 0: not given
     double checkpointEvery = 300;
     int ruleNumberMode = 3;
     int workers = 0;  // 0: the cores this process may run on
@@ -110,6 +130,42 @@ void addOptions(CLI::App& app, Options& o) {
     app.add_option("--checkpoint", o.checkpoint);
     app.add_option("--checkpoint-every", o.checkpointEvery);
     app.add_option("--rle", o.rle);
+    app.add_option("--turmites", o.turmites);
+    app.add_option("--starts", o.starts);
+    app.add_option("--seed", o.seed);
+    app.add_option("--box", o.box)->check(CLI::Range(1, virn::maxStartBox));
+}
+
+// "K" (starts 1..K) or "FROM..TO", from 1 on; false when it is not that.
+bool parseStarts(const std::string& text, CensusStarts& starts) {
+    const auto dots = text.find("..");
+    std::int64_t from = 1, to = 0;
+    if (dots == std::string::npos) {
+        if (!virn::parseWholeCount(text, 1e12, to)) return false;
+    } else if (!virn::parseWholeCount(text.substr(0, dots), 1e12, from) ||
+               !virn::parseWholeCount(text.substr(dots + 2), 1e12, to)) {
+        return false;
+    }
+    starts.first = from, starts.last = to;
+    return from >= 1 && from <= to;
+}
+
+bool parseSeed(const std::string& text, std::uint64_t& seed) {
+    const char* end = text.data() + text.size();
+    auto [at, error] = std::from_chars(text.data(), end, seed);
+    return error == std::errc() && at == end && !text.empty();
+}
+
+// --starts with its --seed and --box, or none of them; the complaint, or "" when they are sound.
+std::string checkStarts(Options& o) {
+    CensusStarts& starts = o.settings.starts;
+    if (o.starts.empty()) return !o.seed.empty() || o.box != 0 ? "--seed and --box go with --starts" : "";
+    if (!parseStarts(o.starts, starts)) return "--starts: K or FROM..TO, from 1 to 1e12";
+    if (o.seed.empty()) return "--starts needs --seed S";
+    if (!parseSeed(o.seed, starts.seed)) return "--seed: a whole number from 0 to 18446744073709551615";
+    if (o.box != 0) starts.box = o.box;
+    if (!o.rle.empty() && starts.count() != 1) return "--rle with --starts: one start at a time (--starts N..N)";
+    return "";
 }
 
 // Bytes with an optional K, M, G or T (powers of 1024), such as 8G, 512M or 1e9.
@@ -173,10 +229,11 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 // The command line's meaning beyond what CLI11 checks; the complaint, or "" when it is sound.
-std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
+std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo, int& turmiteStates, int& turmiteColours) {
     if (!o.merge.empty() && o.rules.empty()) return "--merge needs the shard files";
     if (!o.merge.empty() && !o.output.empty()) return "--merge names its output: no -o";
     if (!o.merge.empty() && !o.checkpoint.empty()) return "--merge takes no --checkpoint";
+    if (!o.merge.empty() && !o.starts.empty()) return "--merge takes no --starts";
     if (!o.merge.empty()) return o.rle.empty() ? "" : "--merge makes no fields: no --rle";
     if (!(o.checkpointEvery >= 0.01 && o.checkpointEvery <= 1e7)) return "--checkpoint-every: seconds, from 0.01";
     // The checkpoint is removed once the output is written: it must not be the output.
@@ -187,16 +244,19 @@ std::string checkOptions(Options& o, int& lettersFrom, int& lettersTo) {
     if (!o.shard.empty() && !virn::parseShardOption(o.shard, maxCensusShards, o.split.k, o.split.n)) return "--shard: K/N with 1 <= K <= N <= 1048576";
     if (!o.letters.empty() && !parseLetterRange(o.letters, lettersFrom, lettersTo))
         return "--letters: N or FROM..TO, from 2 to 16 letters";
+    if (!o.turmites.empty() && !parseTurmiteSize(o.turmites, turmiteStates, turmiteColours))
+        return "--turmites: S,C with 1 to 16 states and colours, of at most 2^62 tables";
     if (!o.numbers.empty() && !validRuleNumberRange(o.numbers))
         return "--numbers: a range FROM..TO of rule numbers from 2 to 65535";
     o.settings.workers = o.workers > 0 ? o.workers : defaultWorkers();
     o.settings.rleFolder = o.rle;
-    return "";
+    return checkStarts(o);
 }
 
 // Every rule given, in order: arguments, files, the range, then the made ones. Status 0, or 1
 // after saying why.
-int gatherRules(const Options& o, int lettersFrom, int lettersTo, CensusList& list) {
+int gatherRules(const Options& o, int lettersFrom, int lettersTo, int turmiteStates, int turmiteColours,
+                CensusList& list) {
     std::vector<std::string> files;
     for (const std::string& path : o.ruleFiles) {
         if (!virn::readWholeFile(path, files.emplace_back())) {
@@ -208,6 +268,8 @@ int gatherRules(const Options& o, int lettersFrom, int lettersTo, CensusList& li
     list.lettersFrom = lettersFrom;
     list.lettersTo = lettersTo;
     list.alphabet = o.alphabet;
+    list.turmiteStates = turmiteStates;
+    list.turmiteColours = turmiteColours;
     for (const std::string& rejected : list.rejected) std::fprintf(stderr, "virn-census: %s\n", rejected.c_str());
     if (list.count() > 0) return 0;
     std::fputs("virn-census: no valid rule given\n", stderr);
@@ -225,10 +287,14 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 // The speed is this process's own: a run that went on from a checkpoint made only some of the moves.
 void printSummary(const CensusRun& run, double seconds) {
     const CensusTally t = run.tally();
-    std::fprintf(stderr, "virn-census: %lld rules: %lld highways, %lld traps, %lld undecided, %lld too-big; %.1f s, "
+    const std::string runs = run.starts().count() == 0
+                                 ? std::to_string(t.rules) + " rules"
+                                 : std::to_string(run.rows()) + " rules, " + std::to_string(run.runsPerRow()) +
+                                       " starts each";
+    std::fprintf(stderr, "virn-census: %s: %lld highways, %lld traps, %lld undecided, %lld too-big; %.1f s, "
                  "%.0f M moves/s\n",
-                 (long long)t.rules, (long long)t.highways, (long long)t.traps, (long long)t.undecided,
-                 (long long)t.tooBig, seconds, seconds > 0 ? double(run.movesDone()) / seconds / 1e6 : 0.0);
+                 runs.c_str(), (long long)t.highways, (long long)t.traps, (long long)t.undecided, (long long)t.tooBig,
+                 seconds, seconds > 0 ? double(run.movesDone()) / seconds / 1e6 : 0.0);
 }
 
 // Standard output is named "-" or not named at all.
@@ -274,8 +340,8 @@ public:
             case CheckpointRead::read: break;
         }
         if (!run.restore(state)) return complain(path_ + ": a damaged checkpoint"), 1;
-        std::fprintf(stderr, "virn-census: going on from %s: %lld of %lld rules done\n", echo(path_).c_str(),
-                     (long long)run.rowsDone(), (long long)run.rows());
+        std::fprintf(stderr, "virn-census: going on from %s: %lld of %lld %s done\n", echo(path_).c_str(),
+                     (long long)run.runsDone(), (long long)run.runs(), run.starts().count() > 0 ? "starts" : "rules");
         return 0;
     }
     // Writes the checkpoint when `now`, or when it is due.
@@ -305,21 +371,36 @@ private:
     bool written_ = false, failed_ = false;
 };
 
+// The list, the move limit and the random starts: what the rows of every shard depend on.
+std::string rowSettings(const Options& o, const CensusList& list) {
+    std::string settings = list.identity() + " moves " + std::to_string(o.settings.moves);
+    if (const CensusStarts& s = o.settings.starts; s.count() > 0)
+        settings += " starts " + std::to_string(s.first) + ".." + std::to_string(s.last) + " seed " +
+                    std::to_string(s.seed) + " box " + std::to_string(s.box);
+    return settings;
+}
+
 // Everything that decides the rows: a checkpoint of other settings would give other bytes.
 std::string censusOfRun(const Options& o, const CensusList& list, const CensusRun& run) {
-    return list.identity() + " moves " + std::to_string(o.settings.moves) + " memory per rule " +
-           std::to_string(run.memoryPerRule()) + " shard " + std::to_string(o.split.k) + "/" + std::to_string(o.split.n);
+    return rowSettings(o, list) + " memory per rule " + std::to_string(run.memoryPerRule()) + " shard " +
+           std::to_string(o.split.k) + "/" + std::to_string(o.split.n);
 }
 
 int runCensus(const Options& o, const CensusList& list) {
-    if (const std::int64_t rows = o.split.rows(list.count()); rows > maxCensusRows) {
-        std::fprintf(stderr, "virn-census: %lld rules are more than one run takes (%lld): split them with --shard\n",
-                     (long long)rows, (long long)maxCensusRows);
+    const std::int64_t rows = o.split.rows(list.count()), starts = std::max<std::int64_t>(1, o.settings.starts.count());
+    if (rows > maxCensusRows / starts) {
+        if (starts == 1)
+            std::fprintf(stderr, "virn-census: %lld rules are more than one run takes (%lld): split them with --shard\n",
+                         (long long)rows, (long long)maxCensusRows);
+        else
+            std::fprintf(stderr, "virn-census: %lld rules of %lld starts are more runs than one run takes (%lld): "
+                         "split them with --shard\n", (long long)rows, (long long)starts, (long long)maxCensusRows);
         return 2;
     }
     const CensusFormat format = o.json ? CensusFormat::json : CensusFormat::csv;
     if (const std::int64_t rows = o.split.rows(list.count()); o.split.n > 1 &&
-        double(rows) * double(maxCensusRowBytes(list, o.settings.moves, format)) + 4096 > double(maxCensusPartBytes)) {
+        double(rows) * double(maxCensusRuleBytes(list, o.settings.moves, o.settings.starts, format)) + 4096 >
+            double(maxCensusPartBytes)) {
         std::fprintf(stderr, "virn-census: a shard of %lld rules could be too large for its merge (at most %zu MB "
                      "is read): split into more shards\n", (long long)rows, maxCensusPartBytes >> 20);
         return 2;
@@ -350,7 +431,7 @@ int runCensus(const Options& o, const CensusList& list) {
         if (!stopping) checkpoint.tick(run, false);
         if (!terminal) return;
         progress.look(run, secondsSince(start));
-        bar.show(run.rowsDone(), run.rows(), double(run.movesDone()), progress.detail().c_str());
+        bar.show(run.runsDone(), run.runs(), double(run.movesDone()), progress.detail().c_str());
     });
     bar.end();
     if (!finished || interrupted) {
@@ -365,8 +446,7 @@ int runCensus(const Options& o, const CensusList& list) {
         return 130;
     }
     // Every setting that changes a row, so that a merge takes only parts that agree on all of them.
-    const std::string settings = list.identity() + " moves " + std::to_string(o.settings.moves) + " memory " +
-                                 std::to_string(run.memoryPerRule());
+    const std::string settings = rowSettings(o, list) + " memory " + std::to_string(run.memoryPerRule());
     writeCensus(file, list, run, o.split, format, settings);
     if (!finishOutput(o.output, file)) return 1;
     checkpoint.remove();
@@ -397,13 +477,15 @@ int main(int argc, char** argv) {
     std::string usage = usageTemplate;
     usage.replace(usage.find("@PERIOD@"), 8, std::to_string(virn::censusMaxPeriod));
     if (int status = virn::parseCommandLine(app, argc, argv, usage.c_str()); status >= 0) return status;
-    int lettersFrom = 0, lettersTo = -1;
-    if (const std::string complaint = checkOptions(o, lettersFrom, lettersTo); !complaint.empty()) {
+    int lettersFrom = 0, lettersTo = -1, turmiteStates = 0, turmiteColours = 0;
+    if (const std::string complaint = checkOptions(o, lettersFrom, lettersTo, turmiteStates, turmiteColours);
+        !complaint.empty()) {
         std::fprintf(stderr, "virn-census: %s; see virn-census --help\n", complaint.c_str());
         return 2;
     }
     if (!o.merge.empty()) return mergeParts(o);
     CensusList list;
-    if (const int status = gatherRules(o, lettersFrom, lettersTo, list); status != 0) return status;
+    if (const int status = gatherRules(o, lettersFrom, lettersTo, turmiteStates, turmiteColours, list); status != 0)
+        return status;
     return runCensus(o, list);
 }

@@ -111,6 +111,23 @@ TEST_F(CensusCheckpoint, AStoppedOrKilledRunGoesOnToTheBytesOfAnUnbrokenOne) {
     EXPECT_FALSE(fs::exists(checkpoint()));
 }
 
+// A census of random starts parks and saves each start's run: stopped and resumed, it writes the
+// unbroken run's rows of distinct ends.
+TEST_F(CensusCheckpoint, RandomStartsGoOnFromTheirCheckpoint) {
+    const std::string starts = "LRRRRRLLR LLRR {{{1,2,1},{0,8,0}},{{1,1,0},{1,1,1}}} --starts 3 --seed 9 --moves 4e7 -j 2";
+    ASSERT_EQ(census(starts + " -o " + path("out/whole.csv")).status, 0);
+    const pid_t pid = start(starts + " -o " + path("out/part.csv") + " --checkpoint " + checkpoint() +
+                            " --checkpoint-every 0.05");
+    ASSERT_TRUE(within([&] { return fs::exists(checkpoint()); }));
+    kill(pid, SIGTERM);
+    ASSERT_EQ(endOf(pid), 130);
+    const Outcome resumed = census(starts + " -o " + path("out/part.csv") + " --checkpoint " + checkpoint());
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("going on from " + checkpoint()), std::string::npos) << resumed.err;
+    EXPECT_EQ(readFile("out/part.csv"), readFile("out/whole.csv"));
+    EXPECT_FALSE(fs::exists(checkpoint()));
+}
+
 // The file with its last line, the CRC-32 of everything before it, made right for new contents.
 std::string withCrc(const std::string& bytes) {
     const std::string body = bytes.substr(0, bytes.size() - 15);
@@ -139,6 +156,7 @@ TEST_F(CensusCheckpoint, RefusesTheCheckpointOfAnotherCensusOrVersionAndADamaged
         {"other moves", saved, "LRRRRRLLR LLRR RL LRBBBBBBBBBBBB --moves 3e8 -j 2", "a checkpoint of another census"},
         {"other rules", saved, "LRRRRRLLR LLRR RL --moves 2e8 -j 2", "a checkpoint of another census"},
         {"other memory", saved, rules + " --memory 1G", "a checkpoint of another census"},
+        {"random starts", saved, rules + " --starts 2 --seed 1", "a checkpoint of another census"},
         {"another version", withCrc(otherVersion), rules, "a checkpoint of another version of virn-census"},
         {"a byte changed", flipped, rules, "a damaged checkpoint"},
         {"cut short", saved.substr(0, saved.size() / 2), rules, "a damaged checkpoint"},

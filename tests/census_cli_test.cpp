@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -47,7 +48,11 @@ TEST_F(CensusCli, HelpVersionAndWrongCommandLines) {
                               "--letters 2 --alphabet LRX", "RL --memory 4Q", "RL --memory 0", "RL --memory 2GG",
                               "RL -j 0", "RL --mode 4", "RL --checkpoint x.csv -o ./x.csv", "RL --checkpoint-every 0", "--merge out.csv", "--merge out.csv a.csv -o b.csv", "RL -o",
                               "RL -j", "--numbers 0..5", "--numbers 5..3", "--numbers 1..5", "RL --shard 4294967297/4294967299",
-                              "RL --shard 1/4294967296"}) {
+                              "RL --shard 1/4294967296",
+                              "--turmites 4,4", "--turmites 2", "--turmites 0,2", "--turmites 2,17", "RL --starts 0 --seed 1",
+                              "RL --starts 5", "RL --seed 3", "RL --box 5", "RL --starts 3 --seed x",
+                              "RL --starts 3 --seed 1 --box 1002", "RL --starts 3..2 --seed 1",
+                              "RL --starts 2 --seed 1 --rle d", "--merge out.csv a.csv --starts 3"}) {
         SCOPED_TRACE(wrong);
         Outcome out = census(wrong);
         EXPECT_EQ(out.status, 2);
@@ -143,6 +148,71 @@ TEST_F(CensusCli, SameBytesToAFileOrStandardOutputWhateverTheWorkersOrShards) {
     EXPECT_EQ(json.out.rfind("{\"rule\":\"RL\",\"class\":\"", 0), 0u) << json.out;
 }
 
+// Tables among the rules and every turmite of a size: a letter rule, its table and the made
+// turmite that is the same table give one row but for the rule, which a table's commas quote.
+TEST_F(CensusCli, TurmiteTablesAndEveryTurmiteOfASize) {
+    Outcome out = census("RL '{{{1,2,0},{0,8,0}}}' '{{{1,2,0},{0,3,0}}}' --turmites 1,2 --moves 20000 -j 3");
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_NE(out.err.find("virn-census: {{{1,2,0},{0,3,0}}}: Turn 3 is not 1, 2, 4 or 8 at character 14 "
+                           "(state 0, colour 1)\n"),
+              std::string::npos) << out.err;
+    EXPECT_NE(out.err.find("66 rules:"), std::string::npos) << out.err;
+    EXPECT_EQ(lineCount(out.out), 1 + 2 + 64);
+    std::istringstream lines(out.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    const std::string tail = rows[1].substr(rows[1].find(','));
+    EXPECT_EQ(rows[1], "RL" + tail);
+    EXPECT_EQ(rows[2], "\"{{{1,2,0},{0,8,0}}}\"" + tail);
+    EXPECT_EQ(rows[3], "\"{{{0,1,0},{0,1,0}}}\",highway,1,0,-1,0,1024,1025,1,1025");
+    EXPECT_EQ(rows[3 + 43], rows[2]);
+}
+
+// With random starts: a row a rule and distinct end, its starts counted; the same bytes whatever
+// the workers or shards, and a shard of another seed refused.
+TEST_F(CensusCli, RandomStartsWithWorkersAndShards) {
+    const std::string rules = "RL LLLRLLLR LL --starts 14 --seed 1 --moves 2e6 ";
+    Outcome one = census(rules + "-j 1");
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out.rfind("rule,class,period,dx,dy,fingerprint,count,first\n", 0), 0u) << one.out;
+    EXPECT_NE(one.out.find("\nLLLRLLLR,highway,156,"), std::string::npos) << one.out;
+    EXPECT_NE(one.err.find("3 rules, 14 starts each: "), std::string::npos) << one.err;
+    std::map<std::string, int> starts;
+    std::istringstream lines(one.out.substr(one.out.find('\n') + 1));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> columns;
+        std::stringstream fields(line);
+        for (std::string column; std::getline(fields, column, ',');) columns.push_back(column);
+        ASSERT_EQ(columns.size(), 8u) << line;
+        starts[columns[0]] += std::stoi(columns[6]);
+        EXPECT_EQ(columns[5].size(), columns[1] == "highway" || columns[1] == "trap" ? 16u : 0u) << line;
+    }
+    EXPECT_EQ(starts, (std::map<std::string, int>{{"LL", 14}, {"LLLRLLLR", 14}, {"RL", 14}}));
+
+    EXPECT_EQ(census(rules + "-j 4").out, one.out);
+    std::string parts;
+    for (int k = 1; k <= 2; ++k) {
+        const std::string part = path("start" + std::to_string(k) + ".csv");
+        ASSERT_EQ(census(rules + "-j 3 --shard " + std::to_string(k) + "/2 -o " + part).status, 0);
+        parts += " " + part;
+    }
+    Outcome merged = census("--merge " + path("merged.csv") + parts);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(readFile("merged.csv"), one.out);
+    ASSERT_EQ(census("RL LLLRLLLR LL --starts 14 --seed 2 --moves 2e6 --shard 2/2 -o " + path("seed2.csv")).status, 0);
+    Outcome foreign = census("--merge " + path("bad.csv") + " " + path("start1.csv") + " " + path("seed2.csv"));
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_NE(foreign.err.find("another census"), std::string::npos) << foreign.err;
+
+    // One start alone gives the row that start gave among the others: the only one of its kind.
+    Outcome alone = census("LLLRLLLR --starts 14..14 --seed 1 --moves 2e6");
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const std::string row = alone.out.substr(alone.out.find('\n') + 1);
+    EXPECT_EQ(row.rfind("LLLRLLLR,highway,156,", 0), 0u) << row;
+    EXPECT_EQ(row.substr(row.size() - 6), ",1,14\n") << row;
+    EXPECT_NE(one.out.find("\n" + row), std::string::npos) << row;
+}
+
 // The first six columns: what the rule is, not how long its proof took.
 std::string classOf(const std::string& csv, const std::string& rule) {
     const auto at = csv.find("\n" + rule + ",");
@@ -174,16 +244,22 @@ TEST_F(CensusCli, KnownRulesGetTheirClassPeriodDriftAndOnset) {
 // on an empty grid, run by the file's table for as many generations as the run made moves, is
 // that field, whether the run ended undecided, proven a highway or out of memory.
 TEST_F(CensusCli, RleFilesHoldEachRulesFieldAtTheEndOfItsRun) {
-    // FR walks straight off the first page, which is all that 100K holds.
-    Outcome out = census("RL LLRR RRLLLRLLLRRR FR --moves 12000 --memory 100K -j 1 --rle " + path("fields") +
-                         " -o " + path("census.csv"));
+    // FR walks straight off the first page, which is all that 100K holds. The turmites are a
+    // highway and one that does not settle, of two colours and two internal states.
+    const std::string highway = "{{{1,1,1},{0,2,1}},{{1,2,0},{0,4,1}}}", chaos = "{{{1,2,1},{0,8,0}},{{1,1,0},{1,1,1}}}";
+    Outcome out = census("RL LLRR RRLLLRLLLRRR FR '" + highway + "' '" + chaos + "' --moves 12000 --memory 100K -j 1 --rle " +
+                         path("fields") + " -o " + path("census.csv"));
     ASSERT_EQ(out.status, 0) << out.err;
     const std::string rows = readFile("census.csv");
-    for (const std::string rule : {"RL", "LLRR", "RRLLLRLLLRRR", "FR"}) {
+    for (const std::string& rule : {std::string("RL"), std::string("LLRR"), std::string("RRLLLRLLLRRR"), std::string("FR"),
+                                    highway, chaos}) {
         SCOPED_TRACE(rule);
-        const std::size_t row = rows.find("\n" + rule + ",");
+        const bool isTable = rule[0] == '{';
+        const std::size_t row = rows.find(isTable ? "\n\"" + rule + "\"," : "\n" + rule + ",");
         ASSERT_NE(row, std::string::npos) << rows;
-        std::stringstream fields(rows.substr(row + 1, rows.find('\n', row + 1) - row - 1));
+        std::string line = rows.substr(row + 1, rows.find('\n', row + 1) - row - 1);
+        if (isTable) line = line.substr(rule.size() + 2);
+        std::stringstream fields(line);
         std::string column;
         std::vector<std::string> columns;
         while (std::getline(fields, column, ',')) columns.push_back(column);
@@ -196,7 +272,9 @@ TEST_F(CensusCli, RleFilesHoldEachRulesFieldAtTheEndOfItsRun) {
         ASSERT_TRUE(testing::readCaField(text, end, error)) << error;
         EXPECT_FALSE(end.torus);
         EXPECT_NE(text.find("Gen=" + std::to_string(moves) + "\n"), std::string::npos);
-        ASSERT_TRUE(testing::readCaField("x = 1, y = 1, rule = " + end.rule + "\nP!\n", start, error)) << error;
+        // The ant alone heading up on colour 0 in internal state 0: the state just above the colours.
+        const char* ant = isTable ? "B" : "P";
+        ASSERT_TRUE(testing::readCaField("x = 1, y = 1, rule = " + end.rule + "\n" + ant + "!\n", start, error)) << error;
         ASSERT_TRUE(testing::readCaTable(text, end.rule, table, error)) << error;
         ASSERT_TRUE(testing::runCa(start, table, moves));
         EXPECT_EQ(testing::caOccupied(start), testing::caOccupied(end));

@@ -170,17 +170,23 @@ TEST(CensusRule, RefusesRulesItCannotRun) {
 
 // A census parked every few moves, saved, and restored into a new census each time, ends as the
 // unbroken census of the same rule and limits; a restored census saves the very bytes it came
-// from. The cases end in every class, and park while the ant runs, while its onset is looked for,
-// over pages gone cold and under a memory limit that compresses pages to make room.
+// from. The cases end in every class, and park while the ant runs, while its onset is looked for
+// (by undoing a letter rule's moves, or by running a turmite again), over pages gone cold, under a
+// memory limit that compresses pages to make room, and from a random start with its fingerprint.
 TEST(RuleCensus, ParkedSavedAndRestoredEndsAsTheUnbrokenCensus) {
     struct Case {
         const char* rule;
         std::int64_t moves, watchEvery, coldAfter;
         std::size_t memory;
         CensusClass kind;
+        CensusStart start = {};
     };
     const std::size_t plenty = std::size_t(1) << 30, tight = 6 * UnboundedField::hotPageBytes();
+    const CensusStart fourteen{{1, 14, 11}, true};
     const Case cases[] = {
+        {"{{{1,1,1},{0,2,1}},{{1,2,0},{0,4,1}}}", 1'000'000, 300, 1 << 24, plenty, CensusClass::highway},
+        {"{{{0,1,1},{0,1,1}},{{1,2,0},{0,2,1}}}", 1'000'000, 150, 1 << 24, plenty, CensusClass::trap, fourteen},
+        {"LLLRLLLR", 2'000'000, 100, 1 << 24, plenty, CensusClass::highway, fourteen},
         {"RL", 100'000, 1'000, 1 << 24, plenty, CensusClass::highway},
         {"LLRLRRLLLL", 1'000'000, 2'000, 2'000, plenty, CensusClass::highway},
         {"LRBBBBBBBBBBBB", 2'000'000, 20'000, 1 << 24, plenty, CensusClass::trap},
@@ -192,17 +198,17 @@ TEST(RuleCensus, ParkedSavedAndRestoredEndsAsTheUnbrokenCensus) {
         CensusLimits limits;
         limits.moves = c.moves, limits.memoryBytes = c.memory;
         limits.watchEvery = c.watchEvery, limits.pagesColdAfter = c.coldAfter;
-        const CensusResult unbroken = censusRule(c.rule, limits);
+        const CensusResult unbroken = censusRule(c.rule, limits, nullptr, nullptr, c.start);
         EXPECT_EQ(unbroken.kind, c.kind);
         CensusWatch watch;
         watch.park = true;
-        auto census = std::make_unique<RuleCensus>(c.rule, limits);
+        auto census = std::make_unique<RuleCensus>(c.rule, limits, c.start);
         int parks = 0;
         for (; census->run(&watch) == RuleCensus::Outcome::parked; ++parks) {
             std::string bytes, again;
             ByteWriter out(bytes);
             census->save(out);
-            census = std::make_unique<RuleCensus>(c.rule, limits);
+            census = std::make_unique<RuleCensus>(c.rule, limits, c.start);
             ByteReader in(bytes);
             ASSERT_TRUE(census->restore(in));
             EXPECT_TRUE(in.atEnd());
@@ -221,6 +227,8 @@ TEST(RuleCensus, ParkedSavedAndRestoredEndsAsTheUnbrokenCensus) {
         EXPECT_EQ(r.cells, unbroken.cells);
         EXPECT_EQ(r.width, unbroken.width);
         EXPECT_EQ(r.height, unbroken.height);
+        EXPECT_EQ(r.fingerprint, unbroken.fingerprint);
+        EXPECT_EQ(r.fingerprint != 0, c.start.fingerprint);
     }
 }
 

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CensusLimits limits;
     limits.moves = 1'000'000, limits.memoryBytes = std::size_t(64) << 20, limits.watchEvery = 500;
     ByteReader peek(bytes);
-    const std::string rule(peek.bytes(16));  // the state names its rule first
+    const std::string rule(peek.bytes(4096));  // the state names its rule first (a table is long)
     RuleCensus census(rule, limits);
     ByteReader in(bytes);
     if (!census.restore(in)) return 0;
