@@ -75,6 +75,11 @@ std::string patternLines(const ProgramState& state) {
     return lines;
 }
 
+std::string firstPatternLines(const ProgramState& state) {
+    if (state.patternOnScreen != 1) return std::string();
+    return state.firstPatternKept ? state.firstPattern : patternLines(state);
+}
+
 bool beginPatternChange(ProgramState& state, PatternChange& change) {
     change.late = state.historyCount >= 1;
     change.onScreen = state.patternOnScreen;

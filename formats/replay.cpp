@@ -306,7 +306,7 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
 std::int64_t replayWork(const ProgramState& s) {
     __int128 work = 0;
     for (int k = 1; k <= s.historyCount; ++k) work += entryWork(s, k, s.historyLog.entries[std::size_t(k)].iterations);
-    if (s.patternOnScreen == 1) work += paintWork(s, s.firstPatternKept ? s.firstPattern : patternLines(s));
+    work += paintWork(s, firstPatternLines(s));
     for (int p = 1; p <= s.latePaintCount; ++p) {
         const LatePaint& paint = s.latePaints[std::size_t(p)];
         work += paintWork(s, paint.lines) + (paint.clearsField ? arenaCells(s) / cellsPerAntStep : 0);

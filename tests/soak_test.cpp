@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/history_log.h"
 #include "engine/resets.h"
 #include "formats/history_file.h"
 #include "platform/files.h"
@@ -262,10 +263,20 @@ private:
                                 name + " reads back differently");
             }
         }
-        if (s.patternOnScreen == 1)
-            for (int k = 1; k <= s.patternCount; ++k)
-                if (s.startPattern.patternEntries[std::size_t(k)] != back.startPattern.patternEntries[std::size_t(k)])
-                    return fail("pattern entry " + std::to_string(k) + " of the saved " + name + " reads back differently");
+        // The pattern painted before the first run, and every paint over the runs where it was made:
+        // what the picture was built from. The start pattern itself may have moved on since (a
+        // halted replay drops the paints after its point but not the pattern they left).
+        if (firstPatternLines(back) != firstPatternLines(s))
+            return fail("the pattern painted before the runs of the saved " + name + " reads back differently");
+        if (back.latePaintCount != s.latePaintCount)
+            return fail("the saved " + name + " reads back with " + std::to_string(back.latePaintCount) + " paints over its runs, not " +
+                        std::to_string(s.latePaintCount));
+        for (int p = 1; p <= s.latePaintCount; ++p) {
+            const LatePaint& a = s.latePaints[std::size_t(p)];
+            const LatePaint& b = back.latePaints[std::size_t(p)];
+            if (a.entry != b.entry || a.iterations != b.iterations || a.clearsField != b.clearsField || a.lines != b.lines)
+                return fail("paint " + std::to_string(p) + " over the runs of the saved " + name + " reads back differently");
+        }
     }
 
     void fail(const std::string& what) {
