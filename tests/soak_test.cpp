@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,7 +104,7 @@ public:
     bool fieldCleared = false;    // New has cleared the screen since the intro or the error screen
     long inputs = 0, idlePolls = 0, programEnds = 0, startUpFailures = 0, signalsSent = 0, modesRefused = 0;
     int mostHistory = 0, mostPattern = 0;  // the largest counts reached
-    long historiesReadBack = 0, patternsReadBack = 0;
+    long historiesReadBack = 0, patternsReadBack = 0, rescuesReadBack = 0;
     std::string violation;  // the first invariant that failed, with the input number
 
     // Runs the program (restarting it after each orderly end) until every input is delivered.
@@ -174,6 +175,7 @@ private:
     void enter(Section section) {
         if (trace_) std::printf("\n[%s] ", sectionName(section));
         ++entered[section];
+        if (section == Section::errorScreen && ctx.failure.code == failTerminate) checkRescueFile();
         if (current == Section::historySave || current == Section::patternSave) checkSavedFiles(current);
         if (section == Section::historySave || section == Section::patternSave) filesBefore_ = files();
         // The driver shows any exception a section lets out on the error screen: only signals and
@@ -206,33 +208,61 @@ private:
         return listing;
     }
     Listing filesBefore_;
+    std::set<std::string> rescueFiles_;  // the rescue files read back already
     std::unique_ptr<ProgramState> scratch_;
+
+    static bool isRescueFile(const std::string& name) { return name.find("virn-rescue-") != std::string::npos; }
+
+    // A history written by the program reads back into the same log, settings and paints.
+    void readBackHistory(const std::string& name, const std::string& bytes) {
+        if (!scratch_) {
+            scratch_ = std::make_unique<ProgramState>();
+            initialiseProgramState(*scratch_);
+        }
+        ProgramState& back = *scratch_;
+        back.screenMode = back.appliedScreenMode = state.appliedScreenMode;
+        if (const char* message = readHistoryFile(back, bytes))
+            return fail("the saved " + name + " does not load: " + message);
+        compareLogs(back, name);
+    }
+
+    // SIGTERM keeps the runs in a new rescue file before the error screen shows, whatever the
+    // section it came in.
+    void checkRescueFile() {
+        bool written = false;
+        for (const auto& item : files()) {
+            const std::string& name = item.first;
+            if (!isRescueFile(name) || !rescueFiles_.insert(name).second) continue;
+            written = true;
+            ++rescuesReadBack;
+            std::string bytes;
+            if (!readWholeFile(name, bytes)) return fail("the rescue file " + name + " cannot be read");
+            readBackHistory(name, bytes);
+        }
+        if (!written && state.historyCount >= 1) fail("SIGTERM left the runs in no rescue file");
+    }
 
     // A history or pattern the save dialogue has just written reads back into the same log or
     // pattern.
     void checkSavedFiles(Section saver) {
         for (const auto& [name, stamp] : files()) {
             auto before = filesBefore_.find(name);
-            if (before != filesBefore_.end() && before->second == stamp) continue;
+            if ((before != filesBefore_.end() && before->second == stamp) || rescueFiles_.count(name)) continue;
             std::string bytes;
             if (!readWholeFile(name, bytes)) return fail("the saved " + name + " cannot be read");
+            if (saver == Section::historySave) {
+                ++historiesReadBack;
+                readBackHistory(name, bytes);
+                continue;
+            }
             if (!scratch_) {
                 scratch_ = std::make_unique<ProgramState>();
                 initialiseProgramState(*scratch_);
             }
-            ProgramState& back = *scratch_;
-            if (saver == Section::patternSave) {
-                ++patternsReadBack;
-                if (readPatternFile(back, bytes) != PatternFile::loaded)
-                    return fail("the saved pattern " + name + " does not load");
-                comparePatterns(back, name);
-                continue;
-            }
-            ++historiesReadBack;
-            back.screenMode = back.appliedScreenMode = state.appliedScreenMode;
-            if (const char* message = readHistoryFile(back, bytes))
-                return fail("the saved " + name + " does not load: " + message);
-            compareLogs(back, name);
+            ++patternsReadBack;
+            if (readPatternFile(*scratch_, bytes) != PatternFile::loaded)
+                return fail("the saved pattern " + name + " does not load");
+            comparePatterns(*scratch_, name);
         }
     }
 
@@ -533,7 +563,8 @@ TEST(SoakTest, LongRandomDialogueKeepsEveryInvariant) {
            << " s; " << soak->programEnds << " program ends, " << soak->startUpFailures << " failed start-ups, " << soak->signalsSent << " signals, "
            << soak->modesRefused << " refused screen modes; at most " << soak->mostHistory << " history entries and "
            << soak->mostPattern << " pattern entries; " << soak->historiesReadBack
-           << " saved histories and " << soak->patternsReadBack << " saved patterns read back\nsoak: sections entered:";
+           << " saved histories, " << soak->patternsReadBack << " saved patterns and " << soak->rescuesReadBack
+           << " rescue files read back\nsoak: sections entered:";
     for (int i = 0; i <= int(Section::end); ++i) {
         Section section = Section(i);
         report << " " << sectionName(section) << "=" << soak->entered[section];
