@@ -57,6 +57,7 @@ void settleInterruptedRun(ProgramState& state) {
     --state.historyCount;
     dropLatePaintsFrom(state, [&](const LatePaint& p) { return p.entry > state.historyCount; });
     state.runRecorded = false;
+    state.noRunToResume = true;
 }
 
 void truncateHistory(ProgramState& state, int entry, std::int64_t iterations) {

@@ -224,6 +224,7 @@ void startReplay(ProgramState& s, Screen& screen, Platform&) {
     // Until the replay ends or is halted, no run of the log is the current one: a failure meanwhile
     // leaves the log whole.
     s.runRecorded = false;
+    s.noRunToResume = true;
     screen.clear();
     drawTitleHeader(s, screen);
     showReplayStatus(screen);
@@ -318,6 +319,7 @@ void finishReplay(ProgramState& s) {
     s.stepDelay = s.replaySavedDelay;
     if (s.replayEntry >= 1) {
         s.runRecorded = true;
+        s.noRunToResume = false;
         s.runIterations = s.replayIteration;
     }
 }
@@ -332,6 +334,7 @@ ReplayStop replayWholeHistory(ProgramState& s, Screen& screen, Platform& platfor
 
 void haltReplay(ProgramState& s) {
     truncateHistory(s, s.replayEntry, s.replayIteration);
+    s.noRunToResume = false;
     s.runIterations = s.replayIteration;
     s.stepDelay = s.replaySavedDelay;
 }

@@ -327,7 +327,9 @@ private:
         if (s.patternOnScreen != 0 && s.patternOnScreen != 1) fail("patternOnScreen " + std::to_string(s.patternOnScreen));
         if (int(s.recoveryPoint) < int(RecoveryPoint::empty) || int(s.recoveryPoint) > int(RecoveryPoint::replayrecover2))
             fail("recoveryPoint out of range");
-        if (antsFromPrompt && (current == Section::runLoop || current == Section::pausedMenu)) {
+        // The ants a run steps stay inside the arena. The paused menu may hold the ants of a
+        // placement cut short, or of a rule set whose run never started; it does not step them.
+        if (antsFromPrompt && current == Section::runLoop) {
             const Arena& a = s.arena;
             for (int i = 1; i <= s.antCount; ++i) {
                 const Ant& ant = s.antTable.ants[std::size_t(i)];
