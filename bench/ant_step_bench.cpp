@@ -59,7 +59,7 @@ struct Twin {
     }
 };
 
-enum class Form { step, branching, pointer, lookup, marked };
+enum class Form { step, branching, pointer, lookup, marked, leaf };
 
 // `passes` iterations by the chosen form, in calls of at most `callPasses` (0: one call); with
 // stopAtWall the calls also end at each wall hit, as while the run watches for one.
@@ -67,7 +67,7 @@ void advance(PlannedField& f, Form form, long passes, long callPasses, bool stop
     const StepPlan& plan = *f.plan;
     // The marked forms alone keep the border marked for the whole round.
     std::optional<BorderGuard> marked;
-    if (form == Form::pointer || form == Form::marked) marked.emplace(plan);
+    if (form == Form::pointer || form == Form::marked || form == Form::leaf) marked.emplace(plan);
     long done = 0;
     while (done < passes) {
         const long n = callPasses > 0 ? std::min(callPasses, passes - done) : passes - done;
@@ -84,6 +84,7 @@ void advance(PlannedField& f, Form form, long passes, long callPasses, bool stop
                 done += plan.antCount == 1 ? antstep::singleAntPointer(plan, n, stopAtWall, hit)
                                            : antstep::manyAntsMarked(plan, n, stopAtWall, hit);
                 break;
+            case Form::leaf: done += antstep::manyAntsLeaf(plan, n, stopAtWall, hit); break;
         }
         benchmark::DoNotOptimize(hit);
     }
@@ -114,6 +115,8 @@ VIRN_LONG_RUN(Branching_RL_10Ants, "RL", 10, 0, 100000, Form::branching, 0, fals
 VIRN_LONG_RUN(Step_RL_200Ants, "RL", 200, 0, 5000, Form::step, 0, false);
 VIRN_LONG_RUN(Lookup_RL_200Ants, "RL", 200, 0, 5000, Form::lookup, 0, false);
 VIRN_LONG_RUN(Branching_RL_200Ants, "RL", 200, 0, 5000, Form::branching, 0, false);
+VIRN_LONG_RUN(Marked_RL_200Ants, "RL", 200, 0, 5000, Form::marked, 0, false);
+VIRN_LONG_RUN(Leaf_RL_200Ants, "RL", 200, 0, 5000, Form::leaf, 0, false);
 VIRN_LONG_RUN(Step_16LettersShift3_200Ants, sixteenLetters, 200, 3, 5000, Form::step, 0, false);
 VIRN_LONG_RUN(Step_3RulesShift2_200Ants, threeRules, 200, 2, 5000, Form::step, 0, false);
 // Calls of 99 iterations, as a cleanser every 100 or a pause at an iteration cuts them; the marked

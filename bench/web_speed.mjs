@@ -1,7 +1,8 @@
 // The page's speed beside the native program's, in one run: two histories of bench/histories
-// (one ant, 200 ants), lengthened, replayed at full speed by virn-render and by the page (opened from a link, in Debian's chromium),
-// as moves a second and their ratio; then how soon the page answers a key during a run at full
-// speed with 200 ants. A benchmark, not a test: it prints figures and fails on nothing.
+// (one ant, 200 ants), lengthened, replayed at full speed by virn-render and by the page (opened
+// from a link, in Debian's chromium), in turn several times, as moves a second and their ratio
+// (medians of the tries); then how soon the page answers a key during a run at full speed with
+// 200 ants. A benchmark, not a test: it prints figures and fails on nothing.
 //
 // Usage: node bench/web_speed.mjs BUILD PAGE (make bench-web runs it).
 import { spawnSync } from 'node:child_process';
@@ -17,7 +18,8 @@ const require = createRequire(path.join(here, '../tests/web/package.json'));
 const { chromium } = require('playwright-core');
 const [buildFolder, pageFolder] = process.argv.slice(2).map((p) => path.resolve(p));
 const histories = ['rl_1ant_100M.vrn', 'rl_200ants_500k.vrn'];
-const tries = 5;
+const tries = 7;
+const median = (list) => [...list].sort((a, b) => a - b)[(list.length - 1) >> 1];
 // Each history's run made five times as long, so that each replay takes seconds and a process's
 // start-up, or a page's, is small beside it.
 const lengthened = 5;
@@ -43,7 +45,7 @@ function serve(folder) {
 }
 
 // The native replay: virn-render's whole run less the same run of one iteration (the start-up
-// and the picture), the fastest of each, so that both figures time the replay alone.
+// and the picture), so that both figures time the replay alone.
 
 // The seconds virn-render takes, on the clock and of the processor's time (user and system).
 function processSeconds(history) {
@@ -147,24 +149,25 @@ try {
   for (const name of histories) {
     const history = withIterations(path.join(here, 'histories', name), lengthened, name);
     const count = moves(history);
-    // The tries of the two taken in turn, so that both meet the same load on a shared machine;
-    // the fastest of each.
+    // The tries of the two taken in turn, so that both meet the same load on a shared machine.
+    // Each try gives the page's speed over the native program's; the median of the tries is the
+    // figure, for the load of a shared machine comes and goes from one second to the next.
     const short = withIterations(history, 0, 'short.vrn');
-    const best = { native: { wall: Infinity, cpu: Infinity }, short: { wall: Infinity, cpu: Infinity }, page: { wall: Infinity, cpu: Infinity } };
-    const keep = (which, times) => {
-      best[which].wall = Math.min(best[which].wall, times.wall);
-      best[which].cpu = Math.min(best[which].cpu, times.cpu);
-    };
+    const speeds = { wall: { native: [], page: [] }, cpu: { native: [], page: [] } };
     for (let i = 0; i < tries; ++i) {
-      keep('native', processSeconds(history));
-      keep('short', processSeconds(short));
-      keep('page', await pageSeconds(browser, address, history));
+      const whole = processSeconds(history), startUp = processSeconds(short);
+      const page = await pageSeconds(browser, address, history);
+      for (const measure of ['wall', 'cpu']) {
+        speeds[measure].native.push(count / (whole[measure] - startUp[measure]));
+        speeds[measure].page.push(count / page[measure]);
+      }
     }
     // By the clock, and by the processor's time, which a machine shared with other work disturbs less.
     for (const measure of ['wall', 'cpu']) {
-      const native = count / (best.native[measure] - best.short[measure]);
-      const web = count / best.page[measure];
-      console.log(`${name} x ${lengthened}, ${measure === 'wall' ? 'by the clock' : 'by processor time'}: native ${(native / 1e6).toFixed(0)} M moves/s, page ${(web / 1e6).toFixed(0)} M moves/s, page/native ${(web / native).toFixed(2)}`);
+      const { native, page } = speeds[measure];
+      const ratios = page.map((web, i) => web / native[i]);
+      const millions = (list) => (median(list) / 1e6).toFixed(0);
+      console.log(`${name} x ${lengthened}, ${measure === 'wall' ? 'by the clock' : 'by processor time'}: native ${millions(native)} M moves/s, page ${millions(page)} M moves/s, page/native ${median(ratios).toFixed(2)} (tries: ${ratios.map((r) => r.toFixed(2)).join(' ')})`);
     }
   }
   console.log(`a key at full speed with 200 ants: answered within ${(await keyAnswer(browser, address)).toFixed(0)} ms (worst of 5)`);

@@ -16,6 +16,10 @@
 // | marked, words   | manyAntsMarked        | many ants in the arena, calls of at     | 0.38-0.41 200 ants, |
 // |                 | (ant_step_marked.cpp) | least as many ant-steps as border cells | 0.47 10 ants; 0.51- |
 // |                 |                       |                                         | 0.64 watching walls |
+// | marked, leaf    | manyAntsLeaf          | as the words form where pointers have   | page 0.73-0.89 of   |
+// |                 | (ant_step_marked.cpp) | 32 bits (the page's WebAssembly), its   | native (words form  |
+// |                 |                       | words then of addresses                 | 0.37-0.59); natively|
+// |                 |                       |                                         | 0.43-0.46           |
 // | marked, pointer | singleAntPointer      | one ant in such calls, timed against    | 0.73-0.82 RL chaos; |
 // |                 | (ant_step_marked.cpp) | branching                               | 2.7-3.1 in a highway|
 // | timed choice    | chosenForm            | branching or its rival, chunk by chunk  | 0.71-0.90 over 100 M|
@@ -40,6 +44,16 @@
 //   cell is a cache line of its own), hence the calls' threshold. A guard puts the border back
 //   however the call ends, and nothing reads the screen while a call runs (the window presents
 //   only between calls; each atlas worker has a screen of its own): ant_step_marked.cpp.
+// - Leaf, for the page: in WebAssembly the call of the rare move inside the words form's loop
+//   made the browser's compiler spill and reload the loop's values at every step, and the field
+//   and each table needed its base added (about 20 instructions a step, against 15 natively). The
+//   leaf loop calls nothing and counts nothing (a word on a border cell after the last ant ends
+//   it), and its words hold addresses: 15 instructions a step in Chromium's code. The page's figure
+//   is its replay of 200 ants (bench/web_speed.mjs, medians of tries in turn with virn-render).
+//   Natively the compiler keeps the words form in registers as it is, and the leaf loop is the
+//   slower by a tenth, so the native build keeps the words form. Measured in the page and of no
+//   effect: -flto, -msimd128; the add and the colour side by side in one table, 16 bytes an entry,
+//   was slower.
 // - The timed choice: one ant's phases change as the run goes, so the two forms are timed on a
 //   chunk each now and then and the faster runs; the trials are spaced out while they confirm
 //   the choice, and in a highway the border is marked only for a trial.

@@ -15,14 +15,14 @@ namespace virn {
 // almost never taken, which wraps it. The step itself then needs no coordinates and no compare.
 inline constexpr std::uint8_t borderMark = 0x80;  // + 0 top, 1 right, 2 bottom, 3 left
 
-// Many ants: each ant is one word, its cell's offset in the field in bits 0-31, its heading in
-// bits 36-37 and its rule in bits 38-44, so that bits 32 and above read as an index of the border
-// tables by rule, heading and colour (rule x 64 + heading x 16, and a colour below 16 added). The
-// entry there is the add that moves the word to the next cell and heading, leaving the rule as it
-// is, and the colour the cell becomes.
-inline constexpr int wordHeadingShift = 36;
-inline constexpr int wordRuleShift = 38;
-static_assert(maxRules < 128, "a rule number must fit the word's seven bits");
+// Many ants: each ant is one word. Its high half names the entry of the border tables for its
+// rule, heading and colour 0 (rule x 64 + heading x 16), so that a colour below 16 added names the
+// entry of that colour; its low half names its cell. Where pointers have 32 bits, as in the page's
+// WebAssembly, both halves are addresses (the entry's in the table of colours), which spares a
+// step an add of a base to each; else they are the entry's index and the cell's offset in the
+// field. The entry holds the add that moves the word to the next cell and heading, leaving the
+// rule as it is (the same add in both kinds of word), and the colour the cell becomes.
+inline constexpr int wordHeadingShift = 36;  // a heading's step in the high half, 16 entries
 
 // Marks the border of the plan's arena and puts it back as it was when it goes, however the
 // scope is left. Requires plan.border.fit.
@@ -53,8 +53,11 @@ long singleAntPointer(const StepPlan& plan, long passes, bool stopAtWall, int& w
 // take any plan with tablesFit, strays included.
 long manyAntsBranching(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit);
 long manyAntsLookup(const StepPlan& plan, Screen& screen, long passes, bool stopAtWall, int& wallHit);
-// Many ants as words over a marked border; requires antsInArena and a BorderGuard in scope.
+// Many ants as words over a marked border; require antsInArena and a BorderGuard in scope. The
+// leaf form makes the same moves in a loop that calls nothing (rare moves are made outside it);
+// where pointers have 32 bits (the page's WebAssembly) manyAntsMarked is the leaf form.
 long manyAntsMarked(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit);
+long manyAntsLeaf(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit);
 
 // One ant by the letter of the algorithm, for ants that an edited file put outside the arena and
 // for colour shifts beyond the tables. Returns 1 when the ant wrapped.

@@ -1,6 +1,7 @@
 // The ant step over a marked border: the guard that marks the border and puts it back, the
-// many-ant form on words and the one-ant form on a pointer. How they came to be is told at the
-// top of engine/ant_step.cpp.
+// many-ant forms on words (the native build's loop, and the leaf loop that the page's WebAssembly
+// runs) and the one-ant form on a pointer. How they came to be is told at the top of
+// engine/ant_step.cpp.
 //
 // Nothing reads the screen while the border is marked: the guard lives inside one stepPasses
 // call, which never calls the platform (no poll, no wait, no present), and the window presents
@@ -109,67 +110,121 @@ namespace {
 
 // ---- Many ants as words -------------------------------------------------------------------------
 
-std::uint64_t wordOf(const StepPlan& plan, int i) {
+// Where the halves of an ant's word point. Where pointers have 32 bits (the page's WebAssembly)
+// both are addresses: the low half the cell's, the high half that of the entry of the colour table
+// for colour 0 of the ant's rule and heading, so that a step adds no base to either. Elsewhere the
+// low half is the cell's offset in the field and the high half the entry's index. The adds to the
+// word are the same in both.
+struct WordPlaces {
+    static constexpr bool byAddress = sizeof(std::uintptr_t) == 4;
+    std::uint8_t* pixels;
+    const std::uint64_t* adds;
+    const std::uint8_t* nexts;
+    // By address: an add's address from its entry's in nexts, 8 x that plus this, in 32 bits.
+    std::uint32_t addsFromNexts;
+
+    explicit WordPlaces(const StepPlan& plan)
+        : pixels(plan.pixels), adds(plan.border.adds), nexts(plan.border.nexts),
+          addsFromNexts(std::uint32_t(reinterpret_cast<std::uintptr_t>(adds)) -
+                        8 * std::uint32_t(reinterpret_cast<std::uintptr_t>(nexts))) {}
+
+    std::uint8_t* cell(std::uint64_t word) const {
+        if constexpr (byAddress) return reinterpret_cast<std::uint8_t*>(std::uintptr_t(std::uint32_t(word)));
+        else return pixels + std::uint32_t(word);
+    }
+    std::uint64_t offset(std::uint64_t word) const { return std::uint64_t(cell(word) - pixels); }
+    // The word of the cell at `offset` and the entry of index `k`.
+    std::uint64_t wordOf(std::uint64_t offset, std::size_t k) const {
+        if constexpr (byAddress)
+            return std::uint64_t(reinterpret_cast<std::uintptr_t>(nexts + k)) << 32 |
+                   std::uint32_t(reinterpret_cast<std::uintptr_t>(pixels + offset));
+        else return std::uint64_t(k) << 32 | offset;
+    }
+    std::size_t index(std::uint64_t word) const {
+        if constexpr (byAddress) return std::uint32_t(word >> 32) - std::uint32_t(reinterpret_cast<std::uintptr_t>(nexts));
+        else return std::uint32_t(word >> 32);
+    }
+    // The entry of colour c below 16 for the word, as its place, and what it holds.
+    std::size_t entry(std::uint64_t word, unsigned c) const { return std::size_t(word >> 32) + c; }
+    std::uint8_t next(std::size_t entry) const {
+        if constexpr (byAddress) return *reinterpret_cast<const std::uint8_t*>(std::uintptr_t(entry));
+        else return nexts[entry];
+    }
+    std::uint64_t add(std::size_t entry) const {
+        if constexpr (byAddress) return *reinterpret_cast<const std::uint64_t*>(std::uintptr_t(8 * std::uint32_t(entry) + addsFromNexts));
+        else return adds[entry];
+    }
+};
+
+std::uint64_t wordOf(const StepPlan& plan, const WordPlaces& places, int i) {
     const Ant& ant = plan.ants[i];
-    const int rule = (i - 1) % plan.ruleCount + 1;
-    return std::uint64_t(rule) << wordRuleShift | std::uint64_t(ant.heading & 3) << wordHeadingShift |
-           std::uint64_t(std::int64_t(ant.y) * plan.width + ant.x);
+    const std::size_t rule = std::size_t((i - 1) % plan.ruleCount + 1);
+    return places.wordOf(std::uint64_t(std::int64_t(ant.y) * plan.width + ant.x),
+                         (rule * 4 + std::size_t(ant.heading & 3)) * markedColours);
 }
 
-int headingOf(std::uint64_t word) { return int(word >> wordHeadingShift) & 3; }
+int headingOf(const WordPlaces& places, std::uint64_t word) { return int(places.index(word) / markedColours) & 3; }
 
 // The move by the full table, for a colour of 16 and above that an edited picture put inside the
 // arena.
-std::uint64_t movedByFullTable(const StepPlan& plan, std::uint64_t word, const std::uint8_t* moves) {
-    const std::uint32_t at = std::uint32_t(word);
-    const unsigned move = moves[plan.pixels[at]];
-    plan.pixels[at] = std::uint8_t(move & 15);
-    const int next = (headingOf(word) + int(move >> 4)) & 3;
-    return word >> wordRuleShift << wordRuleShift | std::uint64_t(next) << wordHeadingShift |
-           std::uint64_t(at + stepOffset(next, plan.width));
+std::uint64_t movedByFullTable(const StepPlan& plan, const WordPlaces& places, std::uint8_t* cell, std::uint64_t word,
+                               const std::uint8_t* moves) {
+    const unsigned move = moves[*cell];
+    *cell = std::uint8_t(move & 15);
+    const int heading = headingOf(places, word), next = (heading + int(move >> 4)) & 3;
+    // Each half stays within its table or field, so the adds carry nothing from one to the other.
+    const std::int64_t turn = (std::int64_t(next) - heading) * (std::int64_t(1) << wordHeadingShift);
+    return word + std::uint64_t(turn + stepOffset(next, plan.width));
 }
 
 // Ant i's move when its cell reads 16 or above: on the border it wraps and reads again.
-[[gnu::noinline]] std::uint64_t unusualMove(const StepPlan& plan, std::uint64_t word, int i) {
+[[gnu::noinline]] std::uint64_t unusualMove(const StepPlan& plan, const WordPlaces& places, std::uint64_t word, int i) {
     for (;;) {
-        const std::uint32_t at = std::uint32_t(word);
-        const unsigned c = plan.pixels[at];
+        std::uint8_t* const cell = places.cell(word);
+        const unsigned c = *cell;
         if (c < markedColours) {
-            const std::size_t k = std::size_t(word >> 32) | c;
-            plan.pixels[at] = plan.border.nexts[k];
-            return word + plan.border.adds[k];
+            const std::size_t entry = places.entry(word, c);
+            *cell = places.next(entry);
+            return word + places.add(entry);
         }
-        const int side = c >= borderMark ? borderSide(plan, at) : -1;
-        if (side < 0) return movedByFullTable(plan, word, plan.antMoves[i]);
+        const int side = c >= borderMark ? borderSide(plan, places.offset(word)) : -1;
+        if (side < 0) return movedByFullTable(plan, places, cell, word, plan.antMoves[i]);
         word += std::uint64_t(plan.border.wrap[side]);
     }
+}
+
+// Whether an ant stands on the border, when the cells the ants stepped onto, or-ed, make `seen`. A
+// mark seen may also be an edited picture's colour inside: only a border cell counts.
+bool seenOnBorder(const StepPlan& plan, const WordPlaces& places, const std::uint64_t* words, unsigned seen) {
+    if (seen < borderMark) return false;
+    for (int j = 1; j <= plan.antCount; ++j)
+        if (*places.cell(words[j]) >= borderMark && borderSide(plan, places.offset(words[j])) >= 0) return true;
+    return false;
 }
 
 // Every ant `passes` times, or, `watch`ing the walls, until the first pass after which an ant
 // stands on the border. One rule or many, the loop is the same: the rule is in the word.
 template <bool watch>
 long markedPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
-    std::uint8_t* const pixels = plan.pixels;
-    const std::uint64_t* const adds = plan.border.adds;
-    const std::uint8_t* const nexts = plan.border.nexts;
+    const WordPlaces places(plan);
     const int count = plan.antCount;
     unsigned seen = 0;
     const auto move = [&](int i) [[gnu::always_inline]] {
         std::uint64_t word = words[i];
-        const std::uint32_t at = std::uint32_t(word);
-        const unsigned c = pixels[at];
+        std::uint8_t* const cell = places.cell(word);
+        const unsigned c = *cell;
         if (c >= markedColours) [[unlikely]] {
-            word = unusualMove(plan, word, i);
+            word = unusualMove(plan, places, word, i);
         } else {
             // Both loads before the store, which may alias anything.
-            const std::size_t k = std::size_t(word >> 32) | c;
-            const std::uint64_t add = adds[k];
-            const std::uint8_t next = nexts[k];
-            pixels[at] = next;
+            const std::size_t entry = places.entry(word, c);
+            const std::uint64_t add = places.add(entry);
+            const std::uint8_t next = places.next(entry);
+            *cell = next;
             word += add;
         }
         words[i] = word;
-        if constexpr (watch) seen |= pixels[std::uint32_t(word)];
+        if constexpr (watch) seen |= *places.cell(word);
     };
     long done = 0;
     while (done < passes) {
@@ -184,11 +239,49 @@ long markedPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
         if (i == count) move(i);
         ++done;
         if constexpr (watch) {
-            // A mark seen may also be an edited picture's colour inside: only a border cell counts.
-            if (seen >= borderMark)
-                for (int j = 1; j <= count; ++j)
-                    if (pixels[std::uint32_t(words[j])] >= borderMark && borderSide(plan, std::uint32_t(words[j])) >= 0)
-                        return done;
+            if (seenOnBorder(plan, places, words, seen)) return done;
+        }
+    }
+    return done;
+}
+
+// The same passes by a loop that calls nothing and counts nothing: after the last ant's word
+// comes one on a border cell, whose mark ends the loop as an unusual colour does; the loop
+// leaves, and for an ant's unusual move comes back after it. In WebAssembly the browser's
+// compiler then keeps the loop's values in registers, which the call in the loop above makes it
+// spill and reload at every step. Requires room for that word after the ants'.
+template <bool watch>
+long leafPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
+    const WordPlaces places(plan);
+    std::uint64_t* const first = words + 1;
+    std::uint64_t* const last = words + plan.antCount;
+    const Arena& a = plan.arena;
+    last[1] = places.wordOf(std::uint64_t(a.top) * std::uint64_t(plan.width) + std::uint64_t(a.left + 1), 0);
+    long done = 0;
+    while (done < passes) {
+        unsigned seen = 0;
+        std::uint64_t* at = first;
+        for (;;) {
+            for (;;) {
+                const std::uint64_t word = *at;
+                std::uint8_t* const cell = places.cell(word);
+                const unsigned c = *cell;
+                if (c >= markedColours) [[unlikely]] break;
+                const std::size_t entry = places.entry(word, c);
+                const std::uint64_t add = places.add(entry);
+                const std::uint8_t next = places.next(entry);
+                *cell = next;
+                *at++ = word + add;
+                if constexpr (watch) seen |= *places.cell(word + add);
+            }
+            if (at > last) break;
+            *at = unusualMove(plan, places, *at, int(at - words));
+            if constexpr (watch) seen |= *places.cell(*at);
+            ++at;
+        }
+        ++done;
+        if constexpr (watch) {
+            if (seenOnBorder(plan, places, words, seen)) return done;
         }
     }
     return done;
@@ -197,28 +290,40 @@ long markedPasses(const StepPlan& plan, std::uint64_t* words, long passes) {
 // The ants back from words; those that stepped onto the border in the last pass wrap now, which
 // is that pass's wall hit.
 int antsFromWords(const StepPlan& plan, const std::uint64_t* words) {
+    const WordPlaces places(plan);
     int wallHit = 0;
     for (int i = 1; i <= plan.antCount; ++i) {
-        std::uint64_t at = std::uint32_t(words[i]);
+        std::uint64_t at = places.offset(words[i]);
         if (plan.pixels[at] >= borderMark)
             if (const int side = borderSide(plan, at); side >= 0) {
                 at = std::uint64_t(std::int64_t(at) + plan.border.wrap[side]);
                 wallHit = 1;
             }
         plan.ants[i] = Ant{int(at % std::uint64_t(plan.width)), int(at / std::uint64_t(plan.width)),
-                           headingOf(words[i])};
+                           headingOf(places, words[i])};
     }
     return wallHit;
+}
+
+template <long (*watching)(const StepPlan&, std::uint64_t*, long), long (*plain)(const StepPlan&, std::uint64_t*, long)>
+long wordPasses(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit) {
+    const WordPlaces places(plan);
+    std::uint64_t words[maxAnts + 2];  // and the leaf form's word after the last ant's
+    for (int i = 1; i <= plan.antCount; ++i) words[i] = wordOf(plan, places, i);
+    const long done = stopAtWall ? watching(plan, words, passes) : plain(plan, words, passes);
+    wallHit = antsFromWords(plan, words);
+    return done;
 }
 
 }  // namespace
 
 long manyAntsMarked(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit) {
-    std::uint64_t words[maxAnts + 1];
-    for (int i = 1; i <= plan.antCount; ++i) words[i] = wordOf(plan, i);
-    const long done = stopAtWall ? markedPasses<true>(plan, words, passes) : markedPasses<false>(plan, words, passes);
-    wallHit = antsFromWords(plan, words);
-    return done;
+    if constexpr (WordPlaces::byAddress) return manyAntsLeaf(plan, passes, stopAtWall, wallHit);
+    else return wordPasses<markedPasses<true>, markedPasses<false>>(plan, passes, stopAtWall, wallHit);
+}
+
+long manyAntsLeaf(const StepPlan& plan, long passes, bool stopAtWall, int& wallHit) {
+    return wordPasses<leafPasses<true>, leafPasses<false>>(plan, passes, stopAtWall, wallHit);
 }
 
 // ---- One ant on a pointer -----------------------------------------------------------------------

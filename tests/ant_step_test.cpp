@@ -205,8 +205,9 @@ TEST_F(AntStepFixture, NoRulesMeansNoStep) {
 
 // How the engine steps: as stepPasses chooses, or always by one of the forms of the loop: the
 // branching one, its rival (the lookup form for many ants, the pointer for one) or the one on a
-// marked border (words for many ants, the pointer for one; plans with strays as chosen).
-enum class Form { chosen, branching, rival, marked };
+// marked border (words for many ants, the pointer for one; plans with strays as chosen), whose
+// words also by the leaf loop.
+enum class Form { chosen, branching, rival, marked, leaf };
 
 long advance(const StepPlan& plan, Screen& screen, long n, bool stopAtWall, int& wallHit, Form form) {
     const bool single = plan.antCount == 1 && antsInArena(plan);
@@ -220,11 +221,13 @@ long advance(const StepPlan& plan, Screen& screen, long n, bool stopAtWall, int&
             const BorderGuard marked(plan);
             return antstep::singleAntPointer(plan, n, stopAtWall, wallHit);
         }
-        case Form::marked: {
+        case Form::marked:
+        case Form::leaf: {
             if (!antsInArena(plan)) return stepPasses(plan, screen, n, stopAtWall, wallHit);
             const BorderGuard marked(plan);
-            return single ? antstep::singleAntPointer(plan, n, stopAtWall, wallHit)
-                          : antstep::manyAntsMarked(plan, n, stopAtWall, wallHit);
+            if (single) return antstep::singleAntPointer(plan, n, stopAtWall, wallHit);
+            return form == Form::leaf ? antstep::manyAntsLeaf(plan, n, stopAtWall, wallHit)
+                                      : antstep::manyAntsMarked(plan, n, stopAtWall, wallHit);
         }
     }
     return 0;
@@ -249,7 +252,7 @@ TEST_F(AntStepFixture, TablesAndLoopsStepAsTheRulesSay) {
         {"RL", 0, 200, 0, 2000},
         {"LRRRRRLLRRRLRLLR:RRL:LLRR", 2, 200, 3, 1000},
     };
-    for (Form form : {Form::chosen, Form::branching, Form::rival, Form::marked})
+    for (Form form : {Form::chosen, Form::branching, Form::rival, Form::marked, Form::leaf})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.rules) + " form " + std::to_string(int(form)));
             s.screen.clear();

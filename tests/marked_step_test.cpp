@@ -1,10 +1,12 @@
 // The forms that step over a marked border against the plain reference: ants wrapping at every
 // border cell, ants sharing a cell, every colour shift, F and B, several rules, edited pictures
-// with colours that look like marks, stops after any pass, and the border put back.
+// with colours that look like marks, stops after any pass, and the border put back; many ants by
+// each loop of their words.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,7 +21,13 @@
 namespace virn {
 namespace {
 
+// The loops that step many ants as words: the one the native build runs, and the leaf loop, which
+// the page's build runs (there with addresses in the words).
+enum class WordLoop { marked, leaf };
+void PrintTo(WordLoop loop, std::ostream* out) { *out << (loop == WordLoop::leaf ? "leaf" : "marked"); }
+
 struct MarkedStepFixture : ::testing::Test {
+    WordLoop loop = WordLoop::marked;
     testing::Session s;
     ProgramState& st = s.state;
     const Arena& a = s.state.arena;
@@ -57,8 +65,9 @@ struct MarkedStepFixture : ::testing::Test {
             long made;
             {
                 const BorderGuard marked(*plan);
-                made = st.antCount == 1 ? antstep::singleAntPointer(*plan, n, stopAtWall, wallHit)
-                                        : antstep::manyAntsMarked(*plan, n, stopAtWall, wallHit);
+                made = st.antCount == 1       ? antstep::singleAntPointer(*plan, n, stopAtWall, wallHit)
+                       : loop == WordLoop::leaf ? antstep::manyAntsLeaf(*plan, n, stopAtWall, wallHit)
+                                                : antstep::manyAntsMarked(*plan, n, stopAtWall, wallHit);
             }
             long refMade = 0;
             while (refMade < n) {
@@ -78,9 +87,16 @@ struct MarkedStepFixture : ::testing::Test {
     }
 };
 
+// The tests that compare, each with both loops of many ants.
+struct EachWordLoop : MarkedStepFixture, ::testing::WithParamInterface<WordLoop> {
+    EachWordLoop() { loop = GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(WordLoops, EachWordLoop, ::testing::Values(WordLoop::marked, WordLoop::leaf),
+                         ::testing::PrintToStringParamName());
+
 // An ant next to each border cell, facing it (F on the empty cell goes straight on), in groups of
 // up to 200; the border around them in colours of every kind, which must come back as they were.
-TEST_F(MarkedStepFixture, AntsWrapAtEveryBorderCell) {
+TEST_P(EachWordLoop, AntsWrapAtEveryBorderCell) {
     rules("FLRB", 0);
     for (int x = a.left; x <= a.right; ++x) {
         s.screen.setPixel(x, a.top, x % 256);
@@ -113,7 +129,7 @@ TEST_F(MarkedStepFixture, AntsWrapAtEveryBorderCell) {
 
 // Every screen mode's border fits the marked forms' tables, the largest (1280 x 1024) included,
 // and its ants wrap there as the rules say.
-TEST_F(MarkedStepFixture, EveryModesBorderIsMarked) {
+TEST_P(EachWordLoop, EveryModesBorderIsMarked) {
     for (int mode : {12, 18, 19, 20, 21}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         ASSERT_TRUE(setUpScreen(st, s.platform, mode));
@@ -129,7 +145,7 @@ TEST_F(MarkedStepFixture, EveryModesBorderIsMarked) {
 }
 
 // Twenty ants on one cell advance it in turn within one pass, by one rule and by several.
-TEST_F(MarkedStepFixture, AntsSharingACellAdvanceItInTurn) {
+TEST_P(EachWordLoop, AntsSharingACellAdvanceItInTurn) {
     for (const char* text : {"LLRRRLRLRLLR", "RL:LLRR:FB:LRRRRRLLRRRLRLLR"}) {
         SCOPED_TRACE(text);
         s.screen.clear();
@@ -142,7 +158,7 @@ TEST_F(MarkedStepFixture, AntsSharingACellAdvanceItInTurn) {
 
 // Every colour shift with rules of one to sixteen letters, F and B among them, over earlier runs'
 // colours; ends of the calls at every size from 1 up, with and without stops at the walls.
-TEST_F(MarkedStepFixture, EveryShiftAndRuleSetStepsAsTheRulesSay) {
+TEST_P(EachWordLoop, EveryShiftAndRuleSetStepsAsTheRulesSay) {
     std::vector<long> sizes;
     for (long n = 1; n <= 40; ++n) sizes.push_back(n);
     sizes.push_back(3000);
@@ -160,7 +176,7 @@ TEST_F(MarkedStepFixture, EveryShiftAndRuleSetStepsAsTheRulesSay) {
 
 // Colours of 16 and above inside the arena, the marks' own among them, are colours to the step:
 // a block of them under one ant and under several.
-TEST_F(MarkedStepFixture, ColoursThatLookLikeMarksInsideAreColours) {
+TEST_P(EachWordLoop, ColoursThatLookLikeMarksInsideAreColours) {
     for (int count : {1, 6}) {
         SCOPED_TRACE(std::to_string(count) + " ants");
         s.screen.clear();
@@ -175,7 +191,7 @@ TEST_F(MarkedStepFixture, ColoursThatLookLikeMarksInsideAreColours) {
 
 // Arenas as narrow as one cell each way, and one against the screen's edges: every step wraps on
 // some axis, and the marks of two sides lie side by side.
-TEST_F(MarkedStepFixture, NarrowArenasWrapAsTheRulesSay) {
+TEST_P(EachWordLoop, NarrowArenasWrapAsTheRulesSay) {
     const Arena arenas[] = {
         {100, 100, 102, 102, 0, 0},  // one cell
         {100, 100, 102, 106, 0, 0},  // one column of four

@@ -56,6 +56,19 @@ function linkText(bytes) {
   return zlib.deflateSync(bytes, { level: 9 }).toString('base64url');
 }
 
+// A history of 200 ants of three rules under colour shift 2, placed by a fixed sequence of
+// numbers, for 20 000 iterations: enough for ants of every rule to wrap at every wall.
+function manyAntsHistory() {
+  const lines = ['VIRN HIST V1', ' 800', ' 600', ' 19', ' 1', 'LR:LLRR:RRLLLRLLLRRR', ' 200 ', ' 2 ', ' 20000 '];
+  let seed = 12345;
+  const next = (n) => {
+    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    return (seed >>> 16) % n;
+  };
+  for (let i = 0; i < 200; ++i) lines.push(` ${6 + next(788)} `, ` ${36 + next(558)} `, ` ${next(4)} `);
+  return Buffer.from(lines.join('\r\n') + '\r\n', 'latin1');
+}
+
 async function openPage(hash = '') {
   const page = await browser.newPage({ viewport: { width: 1000, height: 800 }, acceptDownloads: true });
   const errors = [];
@@ -148,6 +161,7 @@ async function play(page, scene) {
 
 before(async () => {
   assert.ok(pageFolder && buildFolder, 'VIRN_PAGE and VIRN_BUILD name the page and the native build');
+  fs.writeFileSync(path.join(expected, 'ants.vrn'), manyAntsHistory());
   execFileSync(path.join(buildFolder, 'virn-headless-screens'), [path.join(here, 'scenes.txt'), expected]);
   server = serve(path.resolve(pageFolder));
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -188,10 +202,12 @@ test('a run paused at its iteration, and its history saved as a download and lin
   await page.close();
 });
 
-test('a link replays its history and shows the history menu; one that does not decode is refused', async () => {
-  const page = await openPage(`#h=${linkText(fs.readFileSync(path.join(expected, 'runs.vrn')))}`);
-  await play(page, scenes.link);
-  await page.close();
+test('a link replays its history and shows the history menu, one of 200 ants too; one that does not decode is refused', async () => {
+  for (const [file, scene] of [['runs.vrn', scenes.link], ['ants.vrn', scenes.ants]]) {
+    const page = await openPage(`#h=${linkText(fs.readFileSync(path.join(expected, file)))}`);
+    await play(page, scene);
+    await page.close();
+  }
   for (const text of ['not*base64', linkText(Buffer.from('VIRN HIST V1\r\n')).slice(0, -3), '']) {
     const refused = await openPage(`#h=${text}`);
     // The load's message for a moment, then the intro.
