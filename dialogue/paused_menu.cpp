@@ -32,8 +32,10 @@ Section pausedMenuSection(Context& ctx) {
     screen.print("Iterations:");
     screen.printInt(s.iterations);
     screen.printLine();
-    // A rule set rejected since the last run leaves no rules: ask for one rather than step ants.
-    return menuChoice(ctx, pausedItems, s.ruleTable.ruleCount < 1 ? Section::rulePrompt : Section::runLoop);
+    // A rule set rejected since the last run leaves no rules, and one given since leaves rules of
+    // no run: ask for one rather than step ants.
+    const bool resumes = s.ruleTable.ruleCount >= 1 && !s.noRunToResume;
+    return menuChoice(ctx, pausedItems, resumes ? Section::runLoop : Section::rulePrompt);
 }
 
 }  // namespace virn

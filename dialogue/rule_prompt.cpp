@@ -97,6 +97,8 @@ Section rulePromptSection(Context& ctx) {
     if (s.ruleSetText.empty()) return Section::optionsMenu;
     s.ruleSetText = convertRuleNumber(s.ruleSetText, s.ruleNumberMode);
     const RuleSetCheck check = checkRuleSet(s, s.ruleSetText);
+    // A set that was split has replaced the rules of the run in progress.
+    if (check != RuleSetCheck::badLength && check != RuleSetCheck::badCharacter) s.noRunToResume = true;
     if (check != RuleSetCheck::accepted) {
         showRuleSetFailure(ctx, check);
         return Section::rulePrompt;
@@ -113,6 +115,7 @@ Section rulePromptSection(Context& ctx) {
 
     runStart(s, ctx.screen);
     placeAnts(ctx);
+    s.noRunToResume = false;
     return Section::runLoop;
 }
 

@@ -57,6 +57,7 @@ void settleInterruptedRun(ProgramState& state) {
     --state.historyCount;
     dropLatePaintsFrom(state, [&](const LatePaint& p) { return p.entry > state.historyCount; });
     state.runRecorded = false;
+    state.noRunToResume = true;
 }
 
 void truncateHistory(ProgramState& state, int entry, std::int64_t iterations) {
@@ -73,6 +74,11 @@ std::string patternLines(const ProgramState& state) {
     for (int k = 1; k <= state.patternCount && k <= maxPatternEntries; ++k)
         lines.append(state.startPattern.patternEntries[std::size_t(k)]).push_back('\n');
     return lines;
+}
+
+std::string firstPatternLines(const ProgramState& state) {
+    if (state.patternOnScreen != 1) return std::string();
+    return state.firstPatternKept ? state.firstPattern : patternLines(state);
 }
 
 bool beginPatternChange(ProgramState& state, PatternChange& change) {

@@ -24,6 +24,9 @@ void truncateHistory(ProgramState& state, int entry, std::int64_t iterations);
 
 // The start pattern as painted: entries 1..patternCount, each ended by a line feed.
 std::string patternLines(const ProgramState& state);
+// The pattern painted before the first run in the same form: the one kept aside once a late paint
+// may have changed the start pattern, else the start pattern; empty when none was painted then.
+std::string firstPatternLines(const ProgramState& state);
 
 // A change of the picture by the start pattern (a paint, a clear, a pattern loaded, the editor)
 // between beginPatternChange and endPatternChange. With runs in the log it is a late paint at the

@@ -151,6 +151,11 @@ struct ProgramState {
     int unNewCount = 0;
     int fastReplay = 0;
     bool runRecorded = false;  // the current run has an entry: entry historyCount
+    // The rules, ants and counters are no run's that the picture and the log go on from: the rule
+    // prompt split a rule set whose run never had all its ants placed, a replay was cut short, or
+    // a run was dropped before its first iteration. Continuing from the paused menu would step
+    // them over a picture that no history rebuilds, so it asks for a rule set instead.
+    bool noRunToResume = false;
     StartPattern startPattern;
     int patternCount = 0;
     int patternOnScreen = 0;

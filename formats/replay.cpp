@@ -224,6 +224,7 @@ void startReplay(ProgramState& s, Screen& screen, Platform&) {
     // Until the replay ends or is halted, no run of the log is the current one: a failure meanwhile
     // leaves the log whole.
     s.runRecorded = false;
+    s.noRunToResume = true;
     screen.clear();
     drawTitleHeader(s, screen);
     showReplayStatus(screen);
@@ -306,7 +307,7 @@ ReplayStop runReplay(ProgramState& s, Screen& screen, Platform& platform, bool k
 std::int64_t replayWork(const ProgramState& s) {
     __int128 work = 0;
     for (int k = 1; k <= s.historyCount; ++k) work += entryWork(s, k, s.historyLog.entries[std::size_t(k)].iterations);
-    if (s.patternOnScreen == 1) work += paintWork(s, s.firstPatternKept ? s.firstPattern : patternLines(s));
+    work += paintWork(s, firstPatternLines(s));
     for (int p = 1; p <= s.latePaintCount; ++p) {
         const LatePaint& paint = s.latePaints[std::size_t(p)];
         work += paintWork(s, paint.lines) + (paint.clearsField ? arenaCells(s) / cellsPerAntStep : 0);
@@ -318,6 +319,7 @@ void finishReplay(ProgramState& s) {
     s.stepDelay = s.replaySavedDelay;
     if (s.replayEntry >= 1) {
         s.runRecorded = true;
+        s.noRunToResume = false;
         s.runIterations = s.replayIteration;
     }
 }
@@ -332,6 +334,7 @@ ReplayStop replayWholeHistory(ProgramState& s, Screen& screen, Platform& platfor
 
 void haltReplay(ProgramState& s) {
     truncateHistory(s, s.replayEntry, s.replayIteration);
+    s.noRunToResume = false;
     s.runIterations = s.replayIteration;
     s.stepDelay = s.replaySavedDelay;
 }

@@ -207,6 +207,58 @@ TEST_F(HistorySessionTest, AHaltBeforeAPaintDropsIt) {
     EXPECT_EQ(readFile("halted.vrn").substr(0, 14), "VIRN HIST V1\r\n");
 }
 
+// Continuing from the paused menu resumes the run in progress; where the rule prompt or a cut has
+// left none (its rules split for a run that never started, its ants not all placed, a replay cut
+// short), the key asks for a rule set instead, and the log and the picture stay as they were.
+TEST_F(HistorySessionTest, ContinuingWithNoRunToResumeAsksForRules) {
+    const auto signal = [](Session& t) {
+        t.platform.waitUntil([] { return Platform::pendingSignal = failInterrupt, true; }).waitPolls(1);
+    };
+    const struct {
+        const char* name;
+        std::function<void(Session&)> detour;  // from the paused menu to the rule prompt's options
+        bool pictureOfTheLog;                  // the picture is still the log's
+    } cases[] = {
+        {"rules left at the ant count", [](Session& t) { t.platform.key('r').type("LLRR").type("-1").type(""); }, true},
+        {"rules left at the shift", [](Session& t) { t.platform.key('r').type("LLRR").type("3").type("-1").type(""); },
+         true},
+        {"a signal while ants are placed", [&](Session& t) {
+             t.platform.key('r').type("").key('p').type("RLR").type("3").type("");
+             t.platform.type("C").type("C").type("U");  // ant 1; ant 2 is asked for when the signal comes
+             signal(t);
+             t.platform.key('2').type("");
+         }, true},
+        {"a signal in a replay", [&](Session& t) {
+             t.platform.key('h').key('r');
+             t.platform.waitUntil([&t] { return t.state.replayIteration == 100; });
+             signal(t);
+             t.platform.key('2').type("");
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session t;
+        t.platform.type("LR").type("2").type("").waitPolls(299).key('x');
+        c.detour(t);
+        t.platform.key('h').key('q');  // the options menu's history menu, then the paused menu
+        t.platform.key(' ').waitPolls(200).key('x');
+        const Section last = t.run(Section::rulePrompt);
+        Platform::pendingSignal = 0;
+
+        EXPECT_EQ(last, Section::rulePrompt);
+        EXPECT_EQ(t.state.historyCount, 1);
+        EXPECT_EQ(t.state.historyLog.entries[1].iterations, 300);
+        if (!c.pictureOfTheLog) continue;
+        Session ref;
+        ref.state.historyCount = 1;
+        ref.state.historyLog.entries[1] = t.state.historyLog.entries[1];
+        for (int i = 1; i <= 2; ++i) ref.state.historyLog.antStart(1, i) = t.state.historyLog.antStart(1, i);
+        ref.state.fastReplay = 1;
+        replayWholeHistory(ref.state, ref.screen, ref.platform);
+        EXPECT_TRUE(cells(ref) == cells(t));
+    }
+}
+
 TEST_F(HistorySessionTest, UnNewAfterThreeRunsReplaysThemFast) {
     run("LR", "", "", 400);
     s.platform.key('r');

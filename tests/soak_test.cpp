@@ -20,11 +20,13 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/history_log.h"
 #include "engine/resets.h"
 #include "formats/history_file.h"
 #include "platform/files.h"
@@ -102,7 +104,7 @@ public:
     bool fieldCleared = false;    // New has cleared the screen since the intro or the error screen
     long inputs = 0, idlePolls = 0, programEnds = 0, startUpFailures = 0, signalsSent = 0, modesRefused = 0;
     int mostHistory = 0, mostPattern = 0;  // the largest counts reached
-    long historiesReadBack = 0, patternsReadBack = 0;
+    long historiesReadBack = 0, patternsReadBack = 0, rescuesReadBack = 0;
     std::string violation;  // the first invariant that failed, with the input number
 
     // Runs the program (restarting it after each orderly end) until every input is delivered.
@@ -173,6 +175,7 @@ private:
     void enter(Section section) {
         if (trace_) std::printf("\n[%s] ", sectionName(section));
         ++entered[section];
+        if (section == Section::errorScreen && ctx.failure.code == failTerminate) checkRescueFile();
         if (current == Section::historySave || current == Section::patternSave) checkSavedFiles(current);
         if (section == Section::historySave || section == Section::patternSave) filesBefore_ = files();
         // The driver shows any exception a section lets out on the error screen: only signals and
@@ -205,33 +208,61 @@ private:
         return listing;
     }
     Listing filesBefore_;
+    std::set<std::string> rescueFiles_;  // the rescue files read back already
     std::unique_ptr<ProgramState> scratch_;
+
+    static bool isRescueFile(const std::string& name) { return name.find("virn-rescue-") != std::string::npos; }
+
+    // A history written by the program reads back into the same log, settings and paints.
+    void readBackHistory(const std::string& name, const std::string& bytes) {
+        if (!scratch_) {
+            scratch_ = std::make_unique<ProgramState>();
+            initialiseProgramState(*scratch_);
+        }
+        ProgramState& back = *scratch_;
+        back.screenMode = back.appliedScreenMode = state.appliedScreenMode;
+        if (const char* message = readHistoryFile(back, bytes))
+            return fail("the saved " + name + " does not load: " + message);
+        compareLogs(back, name);
+    }
+
+    // SIGTERM keeps the runs in a new rescue file before the error screen shows, whatever the
+    // section it came in.
+    void checkRescueFile() {
+        bool written = false;
+        for (const auto& item : files()) {
+            const std::string& name = item.first;
+            if (!isRescueFile(name) || !rescueFiles_.insert(name).second) continue;
+            written = true;
+            ++rescuesReadBack;
+            std::string bytes;
+            if (!readWholeFile(name, bytes)) return fail("the rescue file " + name + " cannot be read");
+            readBackHistory(name, bytes);
+        }
+        if (!written && state.historyCount >= 1) fail("SIGTERM left the runs in no rescue file");
+    }
 
     // A history or pattern the save dialogue has just written reads back into the same log or
     // pattern.
     void checkSavedFiles(Section saver) {
         for (const auto& [name, stamp] : files()) {
             auto before = filesBefore_.find(name);
-            if (before != filesBefore_.end() && before->second == stamp) continue;
+            if ((before != filesBefore_.end() && before->second == stamp) || rescueFiles_.count(name)) continue;
             std::string bytes;
             if (!readWholeFile(name, bytes)) return fail("the saved " + name + " cannot be read");
+            if (saver == Section::historySave) {
+                ++historiesReadBack;
+                readBackHistory(name, bytes);
+                continue;
+            }
             if (!scratch_) {
                 scratch_ = std::make_unique<ProgramState>();
                 initialiseProgramState(*scratch_);
             }
-            ProgramState& back = *scratch_;
-            if (saver == Section::patternSave) {
-                ++patternsReadBack;
-                if (readPatternFile(back, bytes) != PatternFile::loaded)
-                    return fail("the saved pattern " + name + " does not load");
-                comparePatterns(back, name);
-                continue;
-            }
-            ++historiesReadBack;
-            back.screenMode = back.appliedScreenMode = state.appliedScreenMode;
-            if (const char* message = readHistoryFile(back, bytes))
-                return fail("the saved " + name + " does not load: " + message);
-            compareLogs(back, name);
+            ++patternsReadBack;
+            if (readPatternFile(*scratch_, bytes) != PatternFile::loaded)
+                return fail("the saved pattern " + name + " does not load");
+            comparePatterns(*scratch_, name);
         }
     }
 
@@ -262,10 +293,20 @@ private:
                                 name + " reads back differently");
             }
         }
-        if (s.patternOnScreen == 1)
-            for (int k = 1; k <= s.patternCount; ++k)
-                if (s.startPattern.patternEntries[std::size_t(k)] != back.startPattern.patternEntries[std::size_t(k)])
-                    return fail("pattern entry " + std::to_string(k) + " of the saved " + name + " reads back differently");
+        // The pattern painted before the first run, and every paint over the runs where it was made:
+        // what the picture was built from. The start pattern itself may have moved on since (a
+        // halted replay drops the paints after its point but not the pattern they left).
+        if (firstPatternLines(back) != firstPatternLines(s))
+            return fail("the pattern painted before the runs of the saved " + name + " reads back differently");
+        if (back.latePaintCount != s.latePaintCount)
+            return fail("the saved " + name + " reads back with " + std::to_string(back.latePaintCount) + " paints over its runs, not " +
+                        std::to_string(s.latePaintCount));
+        for (int p = 1; p <= s.latePaintCount; ++p) {
+            const LatePaint& a = s.latePaints[std::size_t(p)];
+            const LatePaint& b = back.latePaints[std::size_t(p)];
+            if (a.entry != b.entry || a.iterations != b.iterations || a.clearsField != b.clearsField || a.lines != b.lines)
+                return fail("paint " + std::to_string(p) + " over the runs of the saved " + name + " reads back differently");
+        }
     }
 
     void fail(const std::string& what) {
@@ -286,7 +327,9 @@ private:
         if (s.patternOnScreen != 0 && s.patternOnScreen != 1) fail("patternOnScreen " + std::to_string(s.patternOnScreen));
         if (int(s.recoveryPoint) < int(RecoveryPoint::empty) || int(s.recoveryPoint) > int(RecoveryPoint::replayrecover2))
             fail("recoveryPoint out of range");
-        if (antsFromPrompt && (current == Section::runLoop || current == Section::pausedMenu)) {
+        // The ants a run steps stay inside the arena. The paused menu may hold the ants of a
+        // placement cut short, or of a rule set whose run never started; it does not step them.
+        if (antsFromPrompt && current == Section::runLoop) {
             const Arena& a = s.arena;
             for (int i = 1; i <= s.antCount; ++i) {
                 const Ant& ant = s.antTable.ants[std::size_t(i)];
@@ -522,7 +565,8 @@ TEST(SoakTest, LongRandomDialogueKeepsEveryInvariant) {
            << " s; " << soak->programEnds << " program ends, " << soak->startUpFailures << " failed start-ups, " << soak->signalsSent << " signals, "
            << soak->modesRefused << " refused screen modes; at most " << soak->mostHistory << " history entries and "
            << soak->mostPattern << " pattern entries; " << soak->historiesReadBack
-           << " saved histories and " << soak->patternsReadBack << " saved patterns read back\nsoak: sections entered:";
+           << " saved histories, " << soak->patternsReadBack << " saved patterns and " << soak->rescuesReadBack
+           << " rescue files read back\nsoak: sections entered:";
     for (int i = 0; i <= int(Section::end); ++i) {
         Section section = Section(i);
         report << " " << sectionName(section) << "=" << soak->entered[section];
