@@ -50,8 +50,10 @@ build: deps
 run: build
 	./$(BUILD)/virn
 
+# Every test: the native build's (ctest), then the web page's in a real browser.
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-web
 
 # Installs under $(DESTDIR)$(PREFIX), the programs stripped. CMake lists the files it wrote
 # (without DESTDIR) in the build's install_manifest.txt; the list with DESTDIR is kept beside it,

@@ -69,7 +69,9 @@ TEST(PatternMenuTest, WithTheHistorysPaintsFullAPaintAtANewPointIsRefused) {
         EXPECT_EQ(s.state.latePaintCount, maxLatePaints);
         EXPECT_EQ(s.screen.pixel(200, 200), newPoint ? 0 : 4);
         EXPECT_EQ(s.state.latePaints[maxLatePaints].lines, newPoint ? "P 300 300 2\n" : "P 200 200 4\n");
-        if (newPoint) EXPECT_EQ(s.text(1, 14), "No room in the history for another paint");
+        if (newPoint) {
+            EXPECT_EQ(s.text(1, 14), "No room in the history for another paint");
+        }
     }
 }
 

@@ -83,7 +83,9 @@ TEST_F(RescueTest, TheSignalsOfALogoutSaveTheRunsFirst) {
             EXPECT_EQ(readFile(file.path().filename().string()).rfind("VIRN HIST V1\r\n", 0), 0u);
         }
         EXPECT_EQ(rescued, c.run && c.code != failInterrupt ? 1 : 0);
-        if (c.status < 0) EXPECT_EQ(s.text(1).rfind("Error: " + std::to_string(c.code) + "  at -1", 0), 0u) << s.text(1);
+        if (c.status < 0) {
+            EXPECT_EQ(s.text(1).rfind("Error: " + std::to_string(c.code) + "  at -1", 0), 0u) << s.text(1);
+        }
     }
 }
 
