@@ -312,12 +312,10 @@ constexpr std::ptrdiff_t stepOffset(int heading) {
 // predicts each turn from its own copy's history and never waits for a heading to be computed
 // before it reads the next cell, which makes this loop about twice as fast as one branch on a
 // computed heading in chaos.
-template <bool logging, bool logReads>
-[[gnu::always_inline]] inline std::int64_t movesInPage(std::uint8_t*& cell, int& heading, std::int64_t made,
-                                                       std::int64_t count, const std::uint8_t* turn,
-                                                       const std::uint8_t* next, const std::uint8_t* read,
-                                                       std::uint8_t* steps, std::uint8_t* reads) {
-    std::uint8_t* p = cell;
+//
+// Both forms of the loop share the copies of the move, one a heading: VIRN_MOVE_BODY(code), which
+// each form defines, writes the cell, notes what it read and names the turn `t` (0 ahead, 1
+// right, 2 back, 3 left), and the copy then steps and goes on at the copy of the new heading.
 #define VIRN_TURN_TO(NEW)                                 \
     {                                                     \
         if constexpr (logging) steps[made] = NEW;         \
@@ -332,9 +330,7 @@ template <bool logging, bool logReads>
             heading = H;                                  \
             goto done;                                    \
         }                                                 \
-        const unsigned t = turn[code];                    \
-        if constexpr (logReads) reads[made] = read[code]; \
-        *p = next[code];                                  \
+        VIRN_MOVE_BODY(code)                              \
         switch (t) {                                      \
             case 0: VIRN_TURN_TO(AHEAD)                   \
             case 1: VIRN_TURN_TO(RIGHT)                   \
@@ -342,18 +338,30 @@ template <bool logging, bool logReads>
             default: VIRN_TURN_TO(LEFT)                   \
         }                                                 \
     }
-    switch (heading) {
-        case 0: goto heading0;
-        case 1: goto heading1;
-        case 2: goto heading2;
-        default: goto heading3;
-    }
-    VIRN_MOVE_HEADING(0, 0, 1, 2, 3)
-    VIRN_MOVE_HEADING(1, 1, 2, 3, 0)
-    VIRN_MOVE_HEADING(2, 2, 3, 0, 1)
+#define VIRN_EVERY_HEADING                                \
+    switch (heading) {                                    \
+        case 0: goto heading0;                            \
+        case 1: goto heading1;                            \
+        case 2: goto heading2;                            \
+        default: goto heading3;                           \
+    }                                                     \
+    VIRN_MOVE_HEADING(0, 0, 1, 2, 3)                      \
+    VIRN_MOVE_HEADING(1, 1, 2, 3, 0)                      \
+    VIRN_MOVE_HEADING(2, 2, 3, 0, 1)                      \
     VIRN_MOVE_HEADING(3, 3, 0, 1, 2)
-#undef VIRN_MOVE_HEADING
-#undef VIRN_TURN_TO
+
+template <bool logging, bool logReads>
+[[gnu::always_inline]] inline std::int64_t movesInPage(std::uint8_t*& cell, int& heading, std::int64_t made,
+                                                       std::int64_t count, const std::uint8_t* turn,
+                                                       const std::uint8_t* next, const std::uint8_t* read,
+                                                       std::uint8_t* steps, std::uint8_t* reads) {
+    std::uint8_t* p = cell;
+#define VIRN_MOVE_BODY(code)                              \
+    const unsigned t = turn[code];                        \
+    if constexpr (logReads) reads[made] = read[code];     \
+    *p = next[code];
+    VIRN_EVERY_HEADING
+#undef VIRN_MOVE_BODY
 done:
     cell = p;
     return made;
@@ -369,48 +377,22 @@ template <bool logging, bool logReads>
                                                               std::uint8_t* reads) {
     std::uint8_t* p = cell;
     int b = base;
-#define VIRN_TURN_TO(NEW)                                 \
-    {                                                     \
-        if constexpr (logging) steps[made] = NEW;         \
-        ++made;                                           \
-        p += stepOffset(NEW);                             \
-        goto heading##NEW;                                \
-    }
-#define VIRN_MOVE_HEADING(H, AHEAD, RIGHT, BACK, LEFT)    \
-    heading##H : {                                        \
-        const unsigned code = *p;                         \
-        if (made >= count || code >= firstExitCode) [[unlikely]] { \
-            heading = H;                                  \
-            goto done;                                    \
-        }                                                 \
-        const std::uint32_t e = entries[b + code];        \
-        if constexpr (logReads) reads[made] = entryReads[b + code]; \
-        *p = std::uint8_t(e);                             \
-        b = int(e >> 16);                                 \
-        switch (e >> 8 & 3) {                             \
-            case 0: VIRN_TURN_TO(AHEAD)                   \
-            case 1: VIRN_TURN_TO(RIGHT)                   \
-            case 2: VIRN_TURN_TO(BACK)                    \
-            default: VIRN_TURN_TO(LEFT)                   \
-        }                                                 \
-    }
-    switch (heading) {
-        case 0: goto heading0;
-        case 1: goto heading1;
-        case 2: goto heading2;
-        default: goto heading3;
-    }
-    VIRN_MOVE_HEADING(0, 0, 1, 2, 3)
-    VIRN_MOVE_HEADING(1, 1, 2, 3, 0)
-    VIRN_MOVE_HEADING(2, 2, 3, 0, 1)
-    VIRN_MOVE_HEADING(3, 3, 0, 1, 2)
-#undef VIRN_MOVE_HEADING
-#undef VIRN_TURN_TO
+#define VIRN_MOVE_BODY(code)                              \
+    const std::uint32_t e = entries[b + code];            \
+    if constexpr (logReads) reads[made] = entryReads[b + code]; \
+    *p = std::uint8_t(e);                                 \
+    b = int(e >> 16);                                     \
+    const unsigned t = e >> 8 & 3;
+    VIRN_EVERY_HEADING
+#undef VIRN_MOVE_BODY
 done:
     cell = p;
     base = b;
     return made;
 }
+#undef VIRN_EVERY_HEADING
+#undef VIRN_MOVE_HEADING
+#undef VIRN_TURN_TO
 
 }  // namespace
 
