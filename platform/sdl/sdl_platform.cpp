@@ -38,7 +38,6 @@ constexpr Nanos sleepThresholdNanos = 2'000'000;  // shorter step delays spin, l
 constexpr Nanos maxPresentGapNanos = nanosPerSecond / 2;  // however slow the display, 2 pictures a second
 constexpr double delayUnitNanos = stepDelayUnitSeconds * 1e9;
 constexpr Uint8 markRed = antMarkColour >> 16 & 255, markGreen = antMarkColour >> 8 & 255, markBlue = antMarkColour & 255;
-constexpr long maxCountdown = 1'000'000;
 
 Nanos steadyNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -80,7 +79,7 @@ int displayConnectionBroken(Display* display) {
 
 SdlPlatform::SdlPlatform(Screen& screen) : WindowPlatform(screen), start_(steadyNow()) {
     for (int i = 0; i < 256; ++i) colours_[i] = 0xFF000000u | vgaPalette[i & 15];
-    lastCheck_ = start_;
+    polls_.restart(start_);
 }
 
 void SdlPlatform::setHooks(WindowHooks hooks) {
@@ -460,23 +459,14 @@ void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& key) {
 
 Key SdlPlatform::readKey() {
     if (displayLost) throw Failure{failDisplayLost, locDisplayLost};
-    if (--countdown_ <= 0) checkClock();
+    if (polls_.due()) checkClock();
     return keys_.pop();
 }
 
-// The poll countdown ran out: read the clock, and size the next countdown from the rate of polls
-// just seen so that the clock is read about four times a frame whatever the loop's speed.
+// The poll countdown ran out: read the clock, and present when a frame is due.
 void SdlPlatform::checkClock() {
     const Nanos now = steadyNow();
-    const Nanos elapsed = now - lastCheck_;
-    if (elapsed > 0) {
-        double next = double(countdownSet_) * double(frameNanos) / (4.0 * double(elapsed));
-        countdownSet_ = std::clamp(long(next), 1L, maxCountdown);
-    } else {
-        countdownSet_ = std::min(countdownSet_ * 2, maxCountdown);
-    }
-    countdown_ = countdownSet_;
-    lastCheck_ = now;
+    polls_.look(now, frameNanos);
     if (now >= deadline_) frame(now);
 }
 
@@ -539,7 +529,7 @@ void SdlPlatform::pause(double seconds) {
         }
         frame(steadyNow());
     }
-    lastCheck_ = steadyNow();  // the poll rate is measured from here, not across the pause
+    polls_.restart(steadyNow());  // the poll rate is measured from here, not across the pause
 }
 
 // Spins on the clock for short waits and sleeps for long ones; a wait that spans frame deadlines

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/key_queue.h"
+#include "platform/poll_countdown.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/window_title.h"
 #include "platform/window_view.h"
@@ -32,8 +33,8 @@ public:
     bool keyWaiting() override;
     void pause(double seconds) override;
     bool stepDelay(std::int32_t units) override;
-    long quietPolls() override { return keys_.empty() && pendingSignal == 0 ? countdown_ - 1 : 0; }
-    void skipPolls(long polls) override { countdown_ -= polls > 0 ? polls : 0; }
+    long quietPolls() override { return keys_.empty() && pendingSignal == 0 ? polls_.quietPolls() : 0; }
+    void skipPolls(long polls) override { polls_.skip(polls); }
     void showProgress(double share) override;
     void present() override { render(); }
     double clock() override;
@@ -81,9 +82,7 @@ private:
     const Nanos start_;
     Nanos deadline_ = 0;   // the next frame: pump the events and present
     Nanos presentAt_ = 0;  // the earliest frame that presents, after a slow presentation
-    Nanos lastCheck_ = 0;  // when the poll countdown last read the clock
-    long countdown_ = 1;
-    long countdownSet_ = 1;
+    PollCountdown polls_;
 
     WindowHooks hooks_;
     WindowTitle title_;

@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/history_link.h"
 #include "platform/key_queue.h"
+#include "platform/poll_countdown.h"
 #include "platform/png_writer.h"
 #include "platform/view_picture.h"
 #include "platform/window_title.h"
@@ -57,7 +58,6 @@ constexpr Nanos frameNanos = nanosPerSecond / 60;
 constexpr Nanos pauseSliceNanos = 12'000'000;  // the longest single sleep inside a pause
 constexpr Nanos maxPresentGapNanos = nanosPerSecond / 2;
 constexpr double delayUnitNanos = stepDelayUnitSeconds * 1e9;
-constexpr long maxCountdown = 1'000'000;
 constexpr const char* folder = "/home/web_user";  // the page's own files, for this visit
 constexpr std::size_t maxLinkedBytes = 64u << 20;  // far more than the largest history
 
@@ -101,8 +101,8 @@ public:
     bool keyWaiting() override;
     void pause(double seconds) override;
     bool stepDelay(std::int32_t units) override;
-    long quietPolls() override { return keys_.empty() && pendingSignal == 0 ? countdown_ - 1 : 0; }
-    void skipPolls(long polls) override { countdown_ -= std::max(0L, polls); }
+    long quietPolls() override { return keys_.empty() && pendingSignal == 0 ? polls_.quietPolls() : 0; }
+    void skipPolls(long polls) override { polls_.skip(polls); }
     void showProgress(double share) override;
     void present() override { render(); }
     double clock() override { return double(now() - start_) / double(nanosPerSecond); }
@@ -146,9 +146,9 @@ private:
 
     KeyQueue keys_;
     const Nanos start_;
-    Nanos deadline_ = 0, presentAt_ = 0, lastCheck_ = 0;
+    Nanos deadline_ = 0, presentAt_ = 0;
     Nanos delayEnd_ = 0;  // where the schedule of step delays has come to
-    long countdown_ = 1, countdownSet_ = 1;
+    PollCountdown polls_;
 
     WindowHooks hooks_;
     WindowTitle title_;
@@ -165,7 +165,7 @@ PagePlatform* thePlatform = nullptr;
 
 PagePlatform::PagePlatform(Screen& screen) : WebPlatform(screen), screen_(screen), start_(now()) {
     canvasColours(colours_);
-    lastCheck_ = start_;
+    polls_.restart(start_);
     ::mkdir(folder, 0777);
     if (::chdir(folder) != 0) std::fprintf(stderr, "virn: the page's folder %s: %s\n", folder, std::strerror(errno));
 }
@@ -258,22 +258,13 @@ void PagePlatform::showProgress(double share) {
 // ---- events ----------------------------------------------------------------------------------
 
 Key PagePlatform::readKey() {
-    if (--countdown_ <= 0) checkClock();
+    if (polls_.due()) checkClock();
     return keys_.pop();
 }
 
-// The clock is read about four times a frame whatever the loop's speed.
 void PagePlatform::checkClock() {
     const Nanos at = now();
-    const Nanos elapsed = at - lastCheck_;
-    if (elapsed > 0) {
-        const double next = double(countdownSet_) * double(frameNanos) / (4.0 * double(elapsed));
-        countdownSet_ = std::clamp(long(next), 1L, maxCountdown);
-    } else {
-        countdownSet_ = std::min(countdownSet_ * 2, maxCountdown);
-    }
-    countdown_ = countdownSet_;
-    lastCheck_ = at;
+    polls_.look(at, frameNanos);
     if (at >= deadline_) frame(at);
 }
 
@@ -428,7 +419,7 @@ void PagePlatform::pause(double seconds) {
         emscripten_sleep(unsigned(std::max<Nanos>(1, std::min(end - at, pauseSliceNanos) / 1'000'000)));
         frame(now());
     }
-    lastCheck_ = now();
+    polls_.restart(now());
 }
 
 // The waits keep to a schedule of their own: each ends a whole delay after the last one ended, not
