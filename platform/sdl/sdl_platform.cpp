@@ -30,12 +30,7 @@ namespace virn {
 namespace {
 
 // Timing works in nanoseconds of the steady clock, read through the vDSO: a few tens of ns.
-using Nanos = SdlPlatform::Nanos;
-constexpr Nanos nanosPerSecond = 1'000'000'000;
-constexpr Nanos frameNanos = nanosPerSecond / 60;
-constexpr Nanos pauseSliceNanos = 12'000'000;     // the longest single wait inside a pause
 constexpr Nanos sleepThresholdNanos = 2'000'000;  // shorter step delays spin, longer ones sleep
-constexpr Nanos maxPresentGapNanos = nanosPerSecond / 2;  // however slow the display, 2 pictures a second
 constexpr double delayUnitNanos = stepDelayUnitSeconds * 1e9;
 constexpr Uint8 markRed = antMarkColour >> 16 & 255, markGreen = antMarkColour >> 8 & 255, markBlue = antMarkColour & 255;
 
@@ -261,17 +256,15 @@ void SdlPlatform::drawAntMarks() {
 // ---- frames and the title -------------------------------------------------------------------
 
 // A frame deadline: take in the events and where the ants are, keep the followed one in view,
-// present what changed, and renew the title. Presenting costs what the display makes it cost
-// (milliseconds on a display without a graphics card), so at frame deadlines the picture is
-// presented only when the last presentation took at most a fortieth of the time since; the events
-// are taken in at every deadline all the same.
+// present what changed when presenting is due (nextPresentAt), and renew the title; the events are
+// taken in at every deadline all the same.
 void SdlPlatform::frame(Nanos now) {
     pumpEvents();
     followProgram(hooks_, view_, speed_, now);
     if (now >= presentAt_) {
         render();
         const Nanos done = steadyNow();
-        presentAt_ = done + std::clamp<Nanos>(39 * (done - now) - frameNanos, 0, maxPresentGapNanos);
+        presentAt_ = nextPresentAt(now, done);
     }
     updateTitle();
     deadline_ = now + frameNanos;
@@ -466,7 +459,7 @@ Key SdlPlatform::readKey() {
 // The poll countdown ran out: read the clock, and present when a frame is due.
 void SdlPlatform::checkClock() {
     const Nanos now = steadyNow();
-    polls_.look(now, frameNanos);
+    polls_.look(now);
     if (now >= deadline_) frame(now);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/key_queue.h"
-#include "platform/poll_countdown.h"
+#include "platform/frame_pacing.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/window_title.h"
 #include "platform/window_view.h"
@@ -23,7 +23,7 @@ struct Reach;
 // program's keys and the view's moves, pauses and step delays that keep the window responsive.
 class SdlPlatform final : public WindowPlatform {
 public:
-    using Nanos = std::int64_t;  // of the steady clock
+    using Nanos = virn::Nanos;
 
     explicit SdlPlatform(Screen& screen);
     ~SdlPlatform() override { closeDisplay(); }

@@ -28,7 +28,7 @@
 #include "platform/files.h"
 #include "platform/history_link.h"
 #include "platform/key_queue.h"
-#include "platform/poll_countdown.h"
+#include "platform/frame_pacing.h"
 #include "platform/png_writer.h"
 #include "platform/view_picture.h"
 #include "platform/window_title.h"
@@ -52,11 +52,6 @@ namespace virn {
 
 namespace {
 
-using Nanos = std::int64_t;
-constexpr Nanos nanosPerSecond = 1'000'000'000;
-constexpr Nanos frameNanos = nanosPerSecond / 60;
-constexpr Nanos pauseSliceNanos = 12'000'000;  // the longest single sleep inside a pause
-constexpr Nanos maxPresentGapNanos = nanosPerSecond / 2;
 constexpr double delayUnitNanos = stepDelayUnitSeconds * 1e9;
 constexpr const char* folder = "/home/web_user";  // the page's own files, for this visit
 constexpr std::size_t maxLinkedBytes = 64u << 20;  // far more than the largest history
@@ -225,7 +220,7 @@ void PagePlatform::frame(Nanos at) {
     if (at >= presentAt_) {
         render();
         const Nanos done = now();
-        presentAt_ = done + std::clamp<Nanos>(39 * (done - at) - frameNanos, 0, maxPresentGapNanos);
+        presentAt_ = nextPresentAt(at, done);
     }
     updateTitle();
     virn_page_yield();
@@ -264,7 +259,7 @@ Key PagePlatform::readKey() {
 
 void PagePlatform::checkClock() {
     const Nanos at = now();
-    polls_.look(at, frameNanos);
+    polls_.look(at);
     if (at >= deadline_) frame(at);
 }
 
